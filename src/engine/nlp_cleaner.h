@@ -1,0 +1,14 @@
+// The nlp_cleaner stage: a pure function of the current text and its own
+// configuration section. Never fails, keeps no state.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/config.h"
+
+namespace tavrin::nlp_cleaner {
+
+[[nodiscard]] std::string run(std::string_view text, const NlpCleanerConfig& section);
+
+}  // namespace tavrin::nlp_cleaner
