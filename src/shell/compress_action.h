@@ -1,0 +1,45 @@
+// What Ctrl+Space does: save the user's clipboard, copy the selection (or,
+// failing that, the whole focused field), compress it, paste the result over
+// the whole field and give the user's clipboard back 600 ms later from a
+// detached task. Keeps one thing between calls: the restore still pending.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "config/config.h"
+#include "shell/platform.h"
+
+namespace tavrin::shell {
+
+struct CompressResult {
+  std::uint64_t tokens_saved = 0;
+  std::uint64_t chars_saved = 0;
+};
+
+// Opening the clipboard is tried this many times, this far apart, before it
+// counts as failed: another program often holds it for a moment.
+inline constexpr int kClipboardOpenAttempts = 10;
+inline constexpr std::uint32_t kClipboardRetryMs = 10;
+
+struct PendingRestore;  // shared with the detached restore task
+
+class CompressAction {
+ public:
+  CompressAction(Clipboard& clipboard, Keyboard& keyboard, Timing& timing, Process& process);
+  ~CompressAction();
+
+  // The result of a pasted compression, or nullopt when nothing was pasted.
+  // Runs on the main thread, no lock held.
+  std::optional<CompressResult> compress_selection(const Config& config);
+
+ private:
+  Clipboard& clipboard_;
+  Keyboard& keyboard_;
+  Timing& timing_;
+  Process& process_;
+  std::shared_ptr<PendingRestore> pending_;
+};
+
+}  // namespace tavrin::shell
