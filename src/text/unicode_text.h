@@ -24,7 +24,8 @@ struct LowerCaseForm {
   std::vector<std::size_t> origin;
 };
 
-// Example: lower_case_form("İx").text == "i\u0307x", origin == {0,0,0,0,2,3}.
+// Example: lower_case_form("İx").text == "i\u0307x", origin == {0,0,0,2,3}
+// ("İ" is 2 bytes, its lower-case form "i" + U+0307 is 3).
 [[nodiscard]] LowerCaseForm lower_case_form(std::string_view text);
 
 // Just the lower-case form of a text, without the map.
