@@ -1,0 +1,158 @@
+// Quality report for the shipped vocabulary: runs tavrin-compress over the
+// public prompt corpus and our own fixtures, and measures what matters to a
+// user: o200k tokens saved, words damaged, negations and numbers lost, and
+// protected material (code, URLs, paths, e-mail) kept byte for byte.
+//
+// Usage: node tools/quality/report.mjs --compress BIN --config FILE
+//          --corpus FILE.jsonl --fixtures FILE.jsonl [--tokenizer DIR]
+//          [--out REPORT.md] [--check]
+// With --check the exit status is 1 when any word is damaged, any negation
+// or number is lost, or any protected fixture span is not kept exactly.
+// Savings are reported, never asserted.
+import { readFileSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+function parseArgs(argv) {
+  const opts = { check: false, tokenizer: resolve('../shared/tools/tokens') };
+  for (let i = 0; i < argv.length; i++) {
+    const a = argv[i];
+    const next = () => {
+      if (i + 1 >= argv.length) throw new Error(`${a} needs a value`);
+      return argv[++i];
+    };
+    if (a === '--compress') opts.compress = next();
+    else if (a === '--config') opts.config = next();
+    else if (a === '--corpus') opts.corpus = next();
+    else if (a === '--fixtures') opts.fixtures = next();
+    else if (a === '--tokenizer') opts.tokenizer = next();
+    else if (a === '--out') opts.out = next();
+    else if (a === '--check') opts.check = true;
+    else throw new Error(`unknown argument ${a}`);
+  }
+  for (const k of ['compress', 'config', 'corpus']) {
+    if (!opts[k]) throw new Error(`--${k} is required`);
+  }
+  return opts;
+}
+
+const readJsonl = (file) =>
+  readFileSync(file, 'utf8').split('\n').filter((l) => l.trim() !== '').map((l, i) => {
+    try { return JSON.parse(l); } catch (e) { throw new Error(`${file}:${i + 1}: ${e.message}`); }
+  });
+
+// A word: letters, digits and marks, with inner apostrophes ("don't").
+const WORD = /[\p{L}\p{N}\p{M}]+(?:['’][\p{L}\p{N}\p{M}]+)*/gu;
+const words = (text) => (text.match(WORD) || []).map((w) => w.toLowerCase());
+
+const NEGATIONS = new Set(['not', 'no', 'never', 'nor', 'none', 'nothing', 'nobody',
+  'nowhere', 'neither', 'without', 'cannot']);
+const isNegation = (w) => NEGATIONS.has(w) || /n['’]t$/.test(w);
+const NUMBER = /\p{N}+(?:[.,]\p{N}+)*/gu;
+
+function multiset(list) {
+  const m = new Map();
+  for (const x of list) m.set(x, (m.get(x) || 0) + 1);
+  return m;
+}
+
+// Words a configured replacement may put into the text.
+function insertedWords(config) {
+  const out = new Set();
+  const addPairs = (pairs) => { for (const p of pairs || []) for (const w of words(p[1])) out.add(w); };
+  addPairs(config.phrase_shortener?.replacements);
+  addPairs(config.nlp_cleaner?.expletive_constructions);
+  const re = config.rule_engine || {};
+  addPairs(re.paired_adjective_rule?.common_pairs);
+  addPairs(re.paired_adverb_rule?.common_pairs);
+  addPairs(re.question_to_imperative?.patterns);
+  return out;
+}
+
+function compress(opts, text) {
+  const r = spawnSync(opts.compress, ['--config', opts.config], { input: text, maxBuffer: 1 << 26 });
+  if (r.status !== 0) {
+    throw new Error(`tavrin-compress exited ${r.status}: ${r.stderr.toString()}`);
+  }
+  return r.stdout.toString('utf8');
+}
+
+function analyse(input, output, allowed) {
+  const inWords = new Set(words(input));
+  const damaged = words(output).filter((w) => !inWords.has(w) && !allowed.has(w));
+  const negIn = words(input).filter(isNegation).length;
+  const negOut = words(output).filter(isNegation).length;
+  const numsOut = multiset(output.match(NUMBER) || []);
+  let numbersLost = 0;
+  for (const [n, c] of multiset(input.match(NUMBER) || [])) {
+    numbersLost += Math.max(0, c - (numsOut.get(n) || 0));
+  }
+  return { damaged, negationsLost: Math.max(0, negIn - negOut), numbersLost };
+}
+
+async function main() {
+  const opts = parseArgs(process.argv.slice(2));
+  const tokenizerUrl = pathToFileURL(
+    resolve(opts.tokenizer, 'node_modules/gpt-tokenizer/esm/encoding/o200k_base.js')).href;
+  const { countTokens } = await import(tokenizerUrl);
+  const tokens = (t) => countTokens(t, { disallowedSpecial: new Set() });
+
+  const config = JSON.parse(readFileSync(opts.config, 'utf8'));
+  const allowed = insertedWords(config);
+  const corpus = readJsonl(opts.corpus);
+  const fixtures = opts.fixtures ? readJsonl(opts.fixtures) : [];
+
+  const bySource = new Map();
+  const problems = [];
+  const results = [];
+  for (const rec of [...corpus, ...fixtures.map((f) => ({ ...f, source: 'fixtures' }))]) {
+    const out = compress(opts, rec.text);
+    const before = tokens(rec.text);
+    const after = tokens(out);
+    const a = analyse(rec.text, out, allowed);
+    const s = bySource.get(rec.source) || { prompts: 0, before: 0, after: 0, damaged: 0, negations: 0, numbers: 0 };
+    s.prompts++; s.before += before; s.after += after;
+    s.damaged += a.damaged.length; s.negations += a.negationsLost; s.numbers += a.numbersLost;
+    bySource.set(rec.source, s);
+    if (a.damaged.length) problems.push(`${rec.id}: damaged words: ${a.damaged.join(', ')}`);
+    if (a.negationsLost) problems.push(`${rec.id}: ${a.negationsLost} negation(s) lost`);
+    if (a.numbersLost) problems.push(`${rec.id}: ${a.numbersLost} number(s) lost`);
+    for (const span of rec.protected || []) {
+      if (!out.includes(span)) problems.push(`${rec.id}: protected text not kept: ${JSON.stringify(span)}`);
+    }
+    results.push({ rec, out, before, after });
+  }
+
+  const pct = (s) => (s.before ? (100 * (s.before - s.after) / s.before).toFixed(1) : '0.0');
+  const lines = [];
+  lines.push('| source | prompts | o200k tokens before | after | saved | damaged words | negations lost | numbers lost |');
+  lines.push('|---|---:|---:|---:|---:|---:|---:|---:|');
+  const total = { prompts: 0, before: 0, after: 0, damaged: 0, negations: 0, numbers: 0 };
+  const corpusTotal = { prompts: 0, before: 0, after: 0, damaged: 0, negations: 0, numbers: 0 };
+  for (const [src, s] of bySource) {
+    lines.push(`| ${src} | ${s.prompts} | ${s.before} | ${s.after} | ${pct(s)}% | ${s.damaged} | ${s.negations} | ${s.numbers} |`);
+    for (const k of Object.keys(total)) total[k] += s[k];
+    if (src !== 'fixtures') for (const k of Object.keys(corpusTotal)) corpusTotal[k] += s[k];
+  }
+  lines.push(`| **public corpus** | ${corpusTotal.prompts} | ${corpusTotal.before} | ${corpusTotal.after} | **${pct(corpusTotal)}%** | ${corpusTotal.damaged} | ${corpusTotal.negations} | ${corpusTotal.numbers} |`);
+  lines.push('');
+  lines.push('Samples (before → after):');
+  lines.push('');
+  const sampleIds = new Set(['awesome-chatgpt-prompts-2', 'databricks-dolly-15k-5', 'awesome-chatgpt-prompts-30']);
+  const samples = results.filter((r) => sampleIds.has(r.rec.id));
+  for (const r of (samples.length ? samples : results.slice(0, 3))) {
+    lines.push(`- \`${r.rec.id}\` (${r.before} → ${r.after} tokens)`);
+    lines.push(`  - before: ${JSON.stringify(r.rec.text)}`);
+    lines.push(`  - after: ${JSON.stringify(r.out)}`);
+  }
+  lines.push('');
+  lines.push(problems.length ? `Problems (${problems.length}):` : 'Problems: none.');
+  for (const p of problems) lines.push(`- ${p}`);
+  const report = lines.join('\n') + '\n';
+  if (opts.out) writeFileSync(opts.out, report);
+  process.stdout.write(report);
+  if (opts.check && problems.length) process.exit(1);
+}
+
+main().catch((e) => { console.error(`quality report: ${e.message}`); process.exit(2); });
