@@ -6,7 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/pipeline.h"
 #include "shell/constants.h"
 #include "shell/utf16.h"
 #include "text/unicode_text.h"
@@ -123,11 +122,13 @@ constexpr KeyEvent up(std::uint16_t vk) { return KeyEvent{vk, true}; }
 
 }  // namespace
 
-CompressAction::CompressAction(Clipboard& clipboard, Keyboard& keyboard, Timing& timing, Process& process)
+CompressAction::CompressAction(Clipboard& clipboard, Keyboard& keyboard, Timing& timing, Process& process,
+                               Pipeline pipeline)
     : clipboard_(clipboard),
       keyboard_(keyboard),
       timing_(timing),
       process_(process),
+      pipeline_(std::move(pipeline)),
       pending_(std::make_shared<PendingRestore>()) {}
 
 CompressAction::~CompressAction() = default;
@@ -191,7 +192,7 @@ std::optional<CompressResult> CompressAction::compress_selection(const Config& c
   }
 
   process_.write_stderr("[TVX] Compressing " + std::to_string(copied->size()) + " chars\u2026\n");
-  const PipelineResult result = run_pipeline(*copied, config);
+  const PipelineResult result = pipeline_(*copied, config);
   if (result.tokens_saved == 0) {
     restore_clipboard(clipboard_, timing_, *saved);
     return std::nullopt;

@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "config/config.h"
+#include "engine/pipeline.h"
 #include "shell/platform.h"
 
 namespace tavrin::shell {
@@ -25,9 +28,13 @@ inline constexpr std::uint32_t kClipboardRetryMs = 10;
 
 struct PendingRestore;  // shared with the detached restore task
 
+// The compression itself; run_pipeline in the program.
+using Pipeline = std::function<PipelineResult(std::string_view text, const Config& config)>;
+
 class CompressAction {
  public:
-  CompressAction(Clipboard& clipboard, Keyboard& keyboard, Timing& timing, Process& process);
+  CompressAction(Clipboard& clipboard, Keyboard& keyboard, Timing& timing, Process& process,
+                 Pipeline pipeline = run_pipeline);
   ~CompressAction();
 
   // The result of a pasted compression, or nullopt when nothing was pasted.
@@ -39,6 +46,7 @@ class CompressAction {
   Keyboard& keyboard_;
   Timing& timing_;
   Process& process_;
+  Pipeline pipeline_;
   std::shared_ptr<PendingRestore> pending_;
 };
 

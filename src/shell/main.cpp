@@ -9,11 +9,11 @@
 
 namespace tavrin::shell {
 
-App::App(Platform& platform, ConfigLoader loader)
+App::App(Platform& platform, ConfigLoader loader, Pipeline pipeline)
     : platform_(platform),
       loader_(std::move(loader)),
       handles_(std::make_shared<WindowHandles>()),
-      compress_(std::make_unique<CompressAction>(platform, platform, platform, platform)) {}
+      compress_(std::make_unique<CompressAction>(platform, platform, platform, platform, std::move(pipeline))) {}
 
 int App::run() {
   if (const std::optional<int> code = start()) return *code;

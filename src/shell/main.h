@@ -21,7 +21,7 @@ class App {
  public:
   using ConfigLoader = std::function<ConfigLoadResult()>;
 
-  explicit App(Platform& platform, ConfigLoader loader = load_config);
+  explicit App(Platform& platform, ConfigLoader loader = load_config, Pipeline pipeline = run_pipeline);
 
   // start(), then the loop; the process's exit code.
   int run();
