@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,9 @@ const Row kRows[] = {
     // Signal words are plain text, not patterns.
     {"SignalIsPlainText", {"a.b"}, {}, "axb here. a.b there", "axb here"},
 };
+
+// Failures name the row instead of dumping its bytes.
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 class ContextStripper : public testing::TestWithParam<Row> {};
 

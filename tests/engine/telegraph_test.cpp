@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -102,6 +103,9 @@ const Row kRows[] = {
     // Step 7 always ends the stage, after the other steps.
     {"FinalCollapseAfterDeletion", {.stopwords = {"please"}}, "do please now", "do now"},
 };
+
+// Failures name the row instead of dumping its bytes.
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 class Telegraph : public testing::TestWithParam<Row> {};
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -84,6 +85,9 @@ const Row kRows[] = {
     {"OrderTrailBeforeNewlines", kTrail | kNewlines, 1, "a\r\n\r\n\r\nb", "a\nb"},
     {"OrderTrailBeforeSpaces", kTrail | kSpaces, 2, "a  \nb   c  ", "a\nb c"},
 };
+
+// Failures name the row instead of dumping its bytes.
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 class WhitespaceCleaner : public testing::TestWithParam<Row> {};
 
