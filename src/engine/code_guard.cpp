@@ -56,32 +56,72 @@ std::optional<regex::Span> find_non_empty(const regex::Pattern& pattern, std::st
   return std::nullopt;
 }
 
-// Applies one compiled entry to the whole text. After each cut the search
-// goes on right after the placeholder just made instead of at the start of
-// the text. For every pattern that cannot match text containing its own
-// placeholders the two give the same matches (a new match before the cut
-// would have to reach into the placeholder), and this way a pattern that
-// does match its own placeholder (runs of word characters with an
-// underscore prefix, digits with a digit-free prefix) cannot loop for ever
-// or cut a placeholder in half, and the cost stays linear in the text.
-std::string protect_with(const regex::Pattern& pattern, std::string_view text, const CodeGuardConfig& section,
-                         std::size_t& counter, std::map<std::string, std::string>& segments) {
-  std::string out;
-  std::size_t pos = 0;
-  bool cut_any = false;
-  while (auto span = find_non_empty(pattern, text, pos)) {
-    if (!cut_any) {
-      out.reserve(text.size());
-      cut_any = true;
+// The working text and where the placeholders made so far stand in it,
+// in text order.
+struct Working {
+  std::string text;
+  std::vector<regex::Span> placeholders;
+};
+
+// True when [begin, end) cuts through one of the placeholders (takes part
+// of it but not all of it) from `first` on. Such a cut would leave neither
+// piece restorable on its own.
+bool cuts_a_placeholder(const std::vector<regex::Span>& placeholders, std::size_t first, std::size_t begin,
+                        std::size_t end) {
+  for (std::size_t i = first; i < placeholders.size() && placeholders[i].begin < end; ++i) {
+    const regex::Span& p = placeholders[i];
+    if (p.end <= begin) continue;
+    if (p.begin < begin || p.end > end) return true;
+  }
+  return false;
+}
+
+// Applies one compiled entry to the whole working text.
+//
+// After each cut the search goes on right after the placeholder just made
+// instead of at the start of the text. For every pattern that cannot match
+// text containing its own placeholders the two give the same matches (a new
+// match before the cut would have to reach into the placeholder), and this
+// way a pattern that does match its own placeholder (runs of word
+// characters with an underscore prefix, digits with a digit-free prefix)
+// cannot loop for ever, and the cost stays linear in the text.
+//
+// A match may hold earlier placeholders whole (the segment then nests them
+// and restore puts them back inside it), but a match that takes only part
+// of one is passed over, and the search goes on one character further.
+Working protect_with(const regex::Pattern& pattern, const Working& in, const CodeGuardConfig& section,
+                     std::size_t& counter, std::map<std::string, std::string>& segments) {
+  const std::string_view text = in.text;
+  Working out;
+  out.text.reserve(text.size());
+  std::size_t pos = 0;         // text before pos has been copied or cut
+  std::size_t next_old = 0;    // first placeholder of `in` not yet carried over
+  std::size_t search_from = 0;
+  auto carry_text_up_to = [&](std::size_t end) {
+    for (; next_old < in.placeholders.size() && in.placeholders[next_old].end <= end; ++next_old) {
+      const regex::Span& p = in.placeholders[next_old];
+      const std::size_t begin = out.text.size() + (p.begin - pos);
+      out.placeholders.push_back({begin, begin + (p.end - p.begin)});
     }
+    out.text.append(text.substr(pos, end - pos));
+    pos = end;
+  };
+  while (auto span = find_non_empty(pattern, text, search_from)) {
+    if (cuts_a_placeholder(in.placeholders, next_old, span->begin, span->end)) {
+      char32_t ignored = 0;
+      search_from = span->begin + text::decode_char(text, span->begin, &ignored);
+      continue;
+    }
+    carry_text_up_to(span->begin);
+    while (next_old < in.placeholders.size() && in.placeholders[next_old].end <= span->end) ++next_old;  // nested
     std::string placeholder = make_placeholder(section, counter++);
-    out.append(text.substr(pos, span->begin - pos));
-    out.append(placeholder);
+    out.placeholders.push_back({out.text.size(), out.text.size() + placeholder.size()});
+    out.text.append(placeholder);
     segments.insert_or_assign(std::move(placeholder), std::string(text.substr(span->begin, span->end - span->begin)));
     pos = span->end;
+    search_from = pos;
   }
-  if (!cut_any) return std::string(text);
-  out.append(text.substr(pos));
+  carry_text_up_to(text.size());
   return out;
 }
 
@@ -94,13 +134,15 @@ bool older(std::string_view a, std::string_view b) {
 }
 
 // Puts segments back in one scan of the text instead of one scan per
-// placeholder. The result is that of replacing every occurrence of each
-// placeholder, newest first: where two placeholders could match at the same
+// placeholder, newest placeholder first: where two could match at the same
 // place ("P1" and "P10" with an empty suffix) the newer, longer one wins,
 // and a segment that holds older placeholders (a later pattern matched
 // across an earlier placeholder) has them put back inside it, while newer
-// placeholders inside it stay as they are, just as the sequential
-// replacement would leave them.
+// placeholders inside it stay as they are. This is what replacing every
+// occurrence of each placeholder, newest first, gives, except where such a
+// replacement would make a new placeholder out of a segment's edge and the
+// text beside it; since protect never cuts through a placeholder, that can
+// only happen when the user's own text holds pieces of placeholders.
 class Restorer {
  public:
   explicit Restorer(const std::map<std::string, std::string>& segments) {
@@ -174,13 +216,14 @@ class Restorer {
 
 ProtectedText protect(std::string_view text, const CodeGuardConfig& section) {
   ProtectedText result;
-  result.text = std::string(text);
+  Working working{std::string(text), {}};
   std::size_t counter = 0;
   for (const std::string& entry : section.block_patterns) {
     const auto pattern = regex::Pattern::compile(rewrite_any_character(entry));
     if (!pattern) continue;  // a pattern that does not compile is passed over silently
-    result.text = protect_with(*pattern, result.text, section, counter, result.segments);
+    working = protect_with(*pattern, working, section, counter, result.segments);
   }
+  result.text = std::move(working.text);
   return result;
 }
 
