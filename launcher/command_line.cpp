@@ -38,7 +38,12 @@ std::string quote_argument(std::string_view argument) {
 std::optional<std::string> quote_program_name(std::string_view program) {
   if (program.find('"') != std::string_view::npos) return std::nullopt;
   if (program.empty() || program.find_first_of(" \t") != std::string_view::npos) {
-    return "\"" + std::string(program) + "\"";
+    std::string quoted;
+    quoted.reserve(program.size() + 2);
+    quoted += '"';
+    quoted.append(program);
+    quoted += '"';
+    return quoted;
   }
   return std::string(program);
 }
