@@ -31,6 +31,29 @@ if [[ ! -f "$main_exe" ]]; then
   main_kind="the stand-in tavrin_stub.exe (tavrin.exe not built)"
 fi
 
+failures=0
+check() {  # check DESCRIPTION COMMAND...: one assertion
+  if "${@:2}"; then
+    echo "  ok   $1"
+  else
+    echo "  FAIL $1"
+    failures=$((failures + 1))
+  fi
+}
+
+# --- the executable itself -------------------------------------------------------
+echo "== TavrinLauncher.exe: GUI subsystem, icon group 1 and version block"
+resources=$(x86_64-w64-mingw32-windres -i "$bin/TavrinLauncher.exe" -O rc 2>/dev/null)
+check "GUI subsystem" grep -q 'Subsystem.*(Windows GUI)' <<<"$(x86_64-w64-mingw32-objdump -p "$bin/TavrinLauncher.exe")"
+check "six icon images in group 1" test "$(grep -c 'RT_ICON \*/' <<<"$resources")" -eq 6 -a -n "$(grep '^1 14 /\* RT_GROUP_ICON' <<<"$resources")"
+for value in '"CompanyName", "Tavrin"' '"ProductName", "Tavrin"' '"FileDescription", "Tavrin Launcher"' \
+             '"FileVersion", "1.0.0.0"' '"ProductVersion", "1.0.0.0"'; do
+  check "version value $value" grep -qF "VALUE $value" <<<"$resources"
+done
+imports=$(x86_64-w64-mingw32-objdump -p "$bin/TavrinLauncher.exe" | sed -n 's/.*DLL Name: //p' | tr 'A-Z' 'a-z')
+check "imports only Windows' own DLLs" test -z "$(grep -vxE 'kernel32\.dll|user32\.dll|gdi32\.dll|shell32\.dll|msvcrt\.dll|advapi32\.dll' <<<"$imports")"
+check "file and product version 1,0,0,0" grep -qE '^ *FILEVERSION 1, 0, 0, 0' <<<"$resources"
+
 work=$(mktemp -d "$root/build/wine/launcher-e2e.XXXXXX")
 export WINEPREFIX="$work/prefix"
 export WINEDEBUG=-all
@@ -78,17 +101,7 @@ cp "$bin/window_probe.exe" "$work/"
 cd "$install" || exit 1
 log "main program: $main_kind"
 
-failures=0
-current=""
-check() {  # check DESCRIPTION COMMAND...: one assertion of the current case
-  if "${@:2}"; then
-    echo "  ok   $1"
-  else
-    echo "  FAIL $1"
-    failures=$((failures + 1))
-  fi
-}
-case_start() { current=$1; echo "== $1"; }
+case_start() { echo "== $1"; }
 
 tasklist_main() { timeout 30 wine tasklist /FI "IMAGENAME eq tavrin.exe" /NH 2>/dev/null | tr -d '\r'; }
 main_count() { tasklist_main | grep -c '^tavrin\.exe ' || true; }
