@@ -50,6 +50,7 @@ class Clipboard {
 struct KeyEvent {
   std::uint16_t virtual_key;
   bool up;
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
 class Keyboard {
@@ -84,12 +85,14 @@ struct TrayIcon {  // NOTIFYICONDATAW, cbSize 976
   std::uint32_t flags = 0;  // NIF_*; with NIF_ICON load icon 1 at 16x16, else IDI_APPLICATION
   std::uint32_t callback_message = 0;
   std::u16string tip;  // at most 127 units, the logic cuts it
+  friend bool operator==(const TrayIcon&, const TrayIcon&) = default;
 };
 
 struct MenuItem {  // AppendMenuW
   std::uint32_t flags = 0;
   std::uint32_t id = 0;
   std::string text;  // empty for a separator
+  friend bool operator==(const MenuItem&, const MenuItem&) = default;
 };
 
 struct WindowSpec {  // RegisterClassExW (cbSize 80, style 0) + CreateWindowExW
@@ -103,6 +106,7 @@ struct WindowSpec {  // RegisterClassExW (cbSize 80, style 0) + CreateWindowExW
 
 struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 struct Message {
