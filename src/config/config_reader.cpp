@@ -25,6 +25,8 @@
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
 
+#include "text/unicode_text.h"
+
 namespace tavrin {
 
 std::string ConfigError::message() const {
@@ -431,6 +433,7 @@ class RecordReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Reco
   }
 
   bool String(const char* s, rapidjson::SizeType length, bool) {
+    if (!well_formed(s, length)) return false;
     const Slot slot = next_slot();
     if (slot.want == Want::kSkip) return true;
     if (slot.want == Want::kString) {
@@ -441,6 +444,7 @@ class RecordReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Reco
   }
 
   bool Key(const char* s, rapidjson::SizeType length, bool) {
+    if (!well_formed(s, length)) return false;
     Frame& top = frames_.back();
     if (top.type == FrameType::kSkip) return true;
     // Keys only occur in objects, and the only objects opened without
@@ -606,6 +610,14 @@ class RecordReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Reco
       }
     }
     return {};
+  }
+
+  // RapidJSON checks the raw bytes of a string but lets a lone low
+  // surrogate escape ("\uDC00") through as three bytes that are not UTF-8;
+  // such a string is no Unicode text, wherever it stands.
+  bool well_formed(const char* s, rapidjson::SizeType length) {
+    if (text::is_valid_utf8(std::string_view(s, length))) return true;
+    return fail("invalid surrogate pair in \\u escape", token_end());
   }
 
   // A container opened inside a skipped value deepens the skip instead of

@@ -90,7 +90,7 @@ inline constexpr std::string_view kValidConfig = R"json({
     "max_context_entries": 50,
     "dedup_enabled": true,
     "context_keys": ["project"],
-    "signal_phrases": ["remember \u00e9\n"]
+    "signal_phrases": ["remember \u00e9\n", "\ud83d\ude00"]
   },
   "code_guard": {
     "block_patterns": ["```[\\s\\S]*?```"],

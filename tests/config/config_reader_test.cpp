@@ -60,7 +60,8 @@ TEST(ConfigReader, CompleteFileFillsEveryRecord) {
   EXPECT_EQ(c.memory.db_path, "memory.db");
   EXPECT_EQ(c.memory.session_timeout_minutes, 30u);
   EXPECT_EQ(c.memory.max_context_entries, 50u);
-  EXPECT_THAT(c.memory.signal_phrases, ElementsAre("remember \xC3\xA9\n"));  // escapes decoded
+  // Escapes decoded, a surrogate pair into one character.
+  EXPECT_THAT(c.memory.signal_phrases, ElementsAre("remember \xC3\xA9\n", "\xF0\x9F\x98\x80"));
   EXPECT_THAT(c.code_guard.block_patterns, ElementsAre("```[\\s\\S]*?```"));
   EXPECT_EQ(c.code_guard.placeholder_prefix, "__CODE_");
   EXPECT_EQ(c.code_guard.placeholder_suffix, "__");
@@ -203,6 +204,12 @@ std::vector<ErrorCase> error_cases() {
        "expected `,` or `}` at line 3 column 3"},
       {"ByteOrderMark", "\xEF\xBB\xBF" + std::string(kValidConfig), "expected value at line 1 column 1"},
       {"InvalidUtf8InString", edited(R"("Tavrin")", "\"Tav\xFFrin\""), "invalid UTF-8 in string at line 3 column 19"},
+      {"LoneLowSurrogateEscape", edited(R"("version": "1.0",)", R"("version": "a\uDC00",)"),
+       "invalid surrogate pair in \\u escape at line 2 column 22"},
+      {"LoneHighSurrogateEscape", edited(R"("version": "1.0",)", R"("version": "\uD800x",)"),
+       "invalid surrogate pair in \\u escape at line 2 column 15"},
+      {"LoneSurrogateInSkippedKey", edited(R"("version": "1.0",)", R"("\uDFFF": 1, "version": "1.0",)"),
+       "invalid surrogate pair in \\u escape at line 2 column 10"},
       {"GarbageAfterObject", std::string(kValidConfig) + "x", "trailing characters at line 89 column 1"},
       {"SecondObject", std::string(kValidConfig) + "{}", "trailing characters at line 89 column 1"},
       {"NulByteAfterObject", std::string(kValidConfig) + std::string(1, '\0'), "trailing characters at line 89 column 1"},
