@@ -1,6 +1,6 @@
 #include "shell/dashboard.h"
 
-#include <cstdio>
+#include <charconv>
 #include <utility>
 
 #include "shell/constants.h"
@@ -116,9 +116,14 @@ class DashboardWindow {
 }  // namespace
 
 std::string format_money(std::uint64_t tokens) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "$%.6f", static_cast<double>(tokens) * PRICE_PER_TOKEN);
-  return buffer;
+  // std::to_chars rounds the exact binary value the same way on every C
+  // library, unlike printf on some Windows runtimes.
+  char buffer[64] = {'$'};
+  const auto [end, error] = std::to_chars(buffer + 1, buffer + sizeof buffer,
+                                          static_cast<double>(tokens) * PRICE_PER_TOKEN,
+                                          std::chars_format::fixed, 6);
+  if (error != std::errc{}) return "$";
+  return std::string(buffer, end);
 }
 
 void open_dashboard(Platform& platform, std::shared_ptr<AppState> state,
