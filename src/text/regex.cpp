@@ -68,8 +68,31 @@ bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 // Cased_Letter, break properties such as wb=WSegSpace) are resolved by ICU
 // into explicit ranges. Under case-insensitive matching the set is closed
 // over case, because PCRE2 does not apply case folding to \p.
+// True for the properties whose members change when closed over case
+// (upper, lower and title case letters); case folding leaves every other
+// property as it is, so those can stay PCRE2's own.
+bool depends_on_case(std::string_view name) {
+  std::string loose;
+  for (char c : name) {
+    if (c == ' ' || c == '_' || c == '-') continue;
+    loose += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  for (std::string_view prefix : {"gc=", "generalcategory="}) {
+    if (loose.starts_with(prefix)) loose.erase(0, prefix.size());
+  }
+  static constexpr std::string_view kNames[] = {
+      "lu", "uppercaseletter", "ll", "lowercaseletter", "lt",    "titlecaseletter", "lc",
+      "l&", "casedletter",     "lower", "lowercase",     "upper", "uppercase",
+  };
+  for (std::string_view n : kNames) {
+    if (loose == n) return true;
+  }
+  return false;
+}
+
 std::optional<std::string> property_members(std::string_view name, bool negated, bool caseless) {
   if (name.empty()) return std::nullopt;
+  caseless = caseless && depends_on_case(name);
   if (!caseless) {
     const std::string probe = "\\p{" + std::string(name) + "}";
     int error = 0;
@@ -892,7 +915,7 @@ std::optional<Pattern> Pattern::compile(std::string_view pattern, bool case_inse
 }
 
 std::optional<Match> Pattern::find(std::string_view text, std::size_t start) const {
-  if (start > text.size()) return std::nullopt;
+  if (!impl_ || start > text.size()) return std::nullopt;
   // A start inside a character moves on to the next character.
   while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
   auto md = impl_->match_data();
@@ -904,6 +927,7 @@ bool Pattern::matches(std::string_view text) const { return find(text).has_value
 
 std::vector<Match> Pattern::find_all(std::string_view text) const {
   std::vector<Match> all;
+  if (!impl_) return all;
   auto md = impl_->match_data();
   if (!md) return all;
   std::size_t start = 0;

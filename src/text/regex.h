@@ -7,6 +7,15 @@
 // recursion, conditionals, \K, callouts or backtracking verbs: such a
 // pattern fails to compile. Backtracking is bounded; a search that hits the
 // bound counts as no match. Nothing here throws.
+//
+// Details of the dialect: a word character is a letter, decimal digit,
+// combining mark or connector punctuation, and \b, \B, \b{start},
+// \b{end}, \< and \> use that set; \s is the White_Space property;
+// [[:alpha:]] and the other POSIX classes are ASCII-only; \p{...} takes
+// short and long property names. In a group repeated without an upper
+// bound, an extra iteration that matches the empty text does not count, so
+// captures keep the last iteration that matched something. Ill-formed UTF-8
+// in a searched text matches nothing but does no harm.
 #pragma once
 
 #include <cstddef>
