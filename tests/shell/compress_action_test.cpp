@@ -18,19 +18,7 @@ using sim::ClipboardContent;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-// Stands in for the engine: every run of spaces becomes one space, and the
-// savings are counted as the engine counts them.
-PipelineResult collapse_spaces(std::string_view text, const Config&) {
-  PipelineResult result;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == ' ' && !result.text.empty() && result.text.back() == ' ') continue;
-    result.text += text[i];
-  }
-  result.chars_saved = text.size() - result.text.size();
-  result.tokens_saved = result.chars_saved / 4;
-  result.passes = 1;
-  return result;
-}
+using sim::collapse_spaces;
 
 using Keys = std::vector<std::vector<KeyEvent>>;
 

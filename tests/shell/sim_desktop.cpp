@@ -188,6 +188,7 @@ void SimDesktop::run_due_tasks(std::uint64_t until) {
 
 std::uint32_t SimDesktop::open_key(std::string_view subkey, std::uint32_t access) {
   registry_opens.push_back(access);
+  events.push_back("open_key");
   if (registry_open_error != 0) return registry_open_error;
   ++open_keys;
   open_subkey_ = std::string(subkey);
@@ -215,6 +216,7 @@ void SimDesktop::close_key() { --open_keys; }
 // --- Windows ----------------------------------------------------------------
 
 WindowHandle SimDesktop::create_window(const WindowSpec& spec, WindowProc proc) {
+  events.push_back("create_window " + spec.class_name);
   if (fail_create_window) return 0;
   const WindowHandle handle = next_handle_++;
   SimWindow& w = windows[handle];
@@ -314,6 +316,7 @@ std::optional<std::intptr_t> SimDesktop::send(WindowHandle window, std::uint32_t
 
 Outcome SimDesktop::register_hotkey(WindowHandle window, int id, std::uint32_t modifiers,
                                     std::uint32_t virtual_key) {
+  events.push_back("register_hotkey " + std::to_string(id));
   const auto key = std::make_pair(modifiers, virtual_key);
   if (hotkeys.contains(key)) {
     return Outcome{false, "Hot key is already registered. (" + std::to_string(kErrorHotkeyAlreadyRegistered) + ")"};
@@ -347,6 +350,7 @@ void SimDesktop::post_quit_message(int code) {
 
 void SimDesktop::notify_icon(std::uint32_t operation, const TrayIcon& icon) {
   tray_calls.push_back(TrayCall{operation, icon});
+  events.push_back("notify_icon " + std::to_string(operation));
   const auto key = std::make_pair(icon.window, icon.id);
   if (operation == win::nim_add) {
     tray[key] = icon;
@@ -364,6 +368,18 @@ std::uint32_t SimDesktop::track_popup_menu(WindowHandle, std::span<const MenuIte
   const std::uint32_t answer = menu_answers.front();
   menu_answers.pop_front();
   return answer;
+}
+
+PipelineResult collapse_spaces(std::string_view text, const Config&) {
+  PipelineResult result;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ' ' && !result.text.empty() && result.text.back() == ' ') continue;
+    result.text += text[i];
+  }
+  result.chars_saved = text.size() - result.text.size();
+  result.tokens_saved = result.chars_saved / 4;
+  result.passes = 1;
+  return result;
 }
 
 std::optional<std::string> SimDesktop::executable_path(std::string& error) {

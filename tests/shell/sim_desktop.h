@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/pipeline.h"
 #include "shell/platform.h"
 
 namespace tavrin::shell::sim {
@@ -104,6 +105,7 @@ class SimDesktop : public Platform {
   std::deque<std::uint32_t> menu_answers;  // ids chosen in order; 0 when empty
 
   // --- What happened ---------------------------------------------------
+  std::vector<std::string> events;  // start-up's visible steps, in order
   std::uint64_t now_ms = 0;
   std::vector<std::uint32_t> waits;       // on the main thread
   std::vector<std::uint32_t> task_waits;  // inside detached tasks
@@ -209,5 +211,9 @@ class SimDesktop : public Platform {
   std::string open_subkey_;
   WindowHandle next_handle_ = 0x100;
 };
+
+// Stands in for the engine: every run of spaces becomes one space, and the
+// savings are counted as the engine counts them.
+PipelineResult collapse_spaces(std::string_view text, const Config& config);
 
 }  // namespace tavrin::shell::sim
