@@ -2,6 +2,13 @@
 // comes back, or the first error met in file order, as a description and
 // the 1-based line and column where reading stopped. Nothing is returned in
 // part; nothing throws.
+//
+// Columns count characters (not bytes) from the start of the line. A
+// record-level error (missing, duplicate or mistyped field, wrong length)
+// stands on the last character of the token that raised it: the closing
+// brace or bracket, the closing quote of a key or string, the last
+// character of a number or literal. A syntax error stands on the character
+// that could not be accepted, or just past the end of the text.
 #pragma once
 
 #include <cstddef>

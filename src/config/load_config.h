@@ -1,6 +1,7 @@
 // Finds config.json (the working directory first, then
-// <home>/.config/tavrin/config.json), reads the first one present and parses
-// it. On failure the result carries the exact message the program reports.
+// <home>/.config/tavrin/config.json, home being HOME, else USERPROFILE, else
+// empty), reads the first one present and parses it. On failure the result
+// carries the exact message the program reports.
 #pragma once
 
 #include <optional>
