@@ -16,44 +16,80 @@ bool is_separator(char c) {
   return c == '\n' || c == ' ' || c == '!' || c == ',' || c == '.' || c == ':';
 }
 
-// True when `needle` occurs in `haystack`. Knuth-Morris-Pratt, so the cost
-// stays linear whatever the text (a run of "a" against "aaab" included);
-// while nothing is matched it jumps with memchr to the next candidate first
-// byte, which keeps ordinary prose fast.
-bool contains(std::string_view haystack, std::string_view needle) {
-  const std::size_t m = needle.size();
-  if (m == 0) return true;
-  if (m > haystack.size()) return false;
-  std::vector<std::size_t> fail(m, 0);
-  for (std::size_t i = 1, k = 0; i < m; ++i) {
-    while (k > 0 && needle[i] != needle[k]) k = fail[k - 1];
-    if (needle[i] == needle[k]) ++k;
-    fail[i] = k;
-  }
-  const char* const data = haystack.data();
-  const std::size_t n = haystack.size();
-  std::size_t i = 0;
-  std::size_t k = 0;  // bytes of the needle matched so far
-  while (i < n) {
-    if (k == 0) {
-      const void* hit = std::memchr(data + i, needle[0], n - i);
-      if (hit == nullptr) return false;
-      i = static_cast<std::size_t>(static_cast<const char*>(hit) - data) + 1;
-      k = 1;
-    } else {
-      while (k > 0 && data[i] != needle[k]) k = fail[k - 1];
-      if (data[i] == needle[k]) ++k;
-      ++i;
+// Finds a byte string left to right. Knuth-Morris-Pratt, so a scan stays
+// linear whatever the text (a run of "a" against "aaab" included); while
+// nothing is matched it jumps with memchr to the next candidate first byte,
+// which keeps ordinary prose fast.
+class Searcher {
+ public:
+  explicit Searcher(std::string_view needle) : needle_(needle), fail_(needle.size(), 0) {
+    for (std::size_t i = 1, k = 0; i < needle_.size(); ++i) {
+      while (k > 0 && needle_[i] != needle_[k]) k = fail_[k - 1];
+      if (needle_[i] == needle_[k]) ++k;
+      fail_[i] = k;
     }
-    if (k == m) return true;
   }
-  return false;
+
+  // The first occurrence in hay[from..] (the needle is not empty), or npos.
+  [[nodiscard]] std::size_t find(std::string_view hay, std::size_t from) const {
+    const std::size_t m = needle_.size();
+    const char* const data = hay.data();
+    const std::size_t n = hay.size();
+    std::size_t i = from;
+    std::size_t k = 0;  // bytes of the needle matched so far
+    while (i < n) {
+      if (k == 0) {
+        const void* hit = std::memchr(data + i, needle_[0], n - i);
+        if (hit == nullptr) return std::string_view::npos;
+        i = static_cast<std::size_t>(static_cast<const char*>(hit) - data) + 1;
+        k = 1;
+      } else {
+        while (k > 0 && data[i] != needle_[k]) k = fail_[k - 1];
+        if (data[i] == needle_[k]) ++k;
+        ++i;
+      }
+      if (k == m) return i - m;
+    }
+    return std::string_view::npos;
+  }
+
+ private:
+  std::string_view needle_;
+  std::vector<std::size_t> fail_;
+};
+
+constexpr char32_t kCapitalSigma = 0x03A3;
+
+// True when the lower-case form lines up with the text byte for byte: the
+// text is well-formed, and every character lower-cases to one character of
+// the same byte length that depends on nothing around it (the capital sigma
+// alone depends on its neighbours). Then a match found in the form is the
+// same span of the text, and the form of a spliced text is the splice of the
+// forms, so an edit needs no new case mapping of the whole text. Nearly all
+// text lines up; U+0130, the Kelvin sign and capital sigma are examples that
+// do not.
+bool lines_up(std::string_view text, const text::LowerCaseForm& form) {
+  if (form.text.size() != text.size() || !text::is_valid_utf8(text)) return false;
+  std::size_t s = 0;
+  while (s < text.size()) {
+    char32_t c = 0;
+    const std::size_t length = text::decode_char(text, s, &c);
+    if (c == kCapitalSigma) return false;
+    char32_t lower = 0;
+    if (text::decode_char(form.text, s, &lower) != length) return false;
+    for (std::size_t k = s; k < s + length; ++k) {
+      if (form.origin[k] != s) return false;
+    }
+    s += length;
+  }
+  return true;
 }
 
 // Where in the original text the character ends that produced byte
 // `lowered_end - 1` of its lower-case form. A match that ends inside the
-// expansion of one character (the "i" of U+0130's "i̇") takes that whole
-// character, so nothing is ever cut in two.
+// expansion of one character (the "i" of U+0130's "i" plus combining dot)
+// takes that whole character, as replace_ignoring_case does, so nothing is
+// ever cut in two.
 std::size_t original_end(const text::LowerCaseForm& form, std::size_t lowered_end) {
   if (lowered_end == 0) return 0;
   const std::size_t last = form.origin[lowered_end - 1];
@@ -62,24 +98,108 @@ std::size_t original_end(const text::LowerCaseForm& form, std::size_t lowered_en
   return form.origin[j];
 }
 
+// Below this size a scan of the form costs about as much as probing a filter.
+constexpr std::size_t kGramFilterMinBytes = 4096;
+constexpr std::size_t kGramBytes = 4;
+
+std::uint32_t gram_at(const char* p) {
+  std::uint32_t g = 0;
+  std::memcpy(&g, p, kGramBytes);
+  return g;
+}
+
+std::size_t gram_bit(std::uint32_t gram, unsigned shift) {
+  return static_cast<std::size_t>((gram * 0x9E3779B1u) >> shift);  // Fibonacci hashing
+}
+
 }  // namespace
 
-const std::string& CaselessText::lower() {
-  if (!lower_) lower_ = text::to_lower(text_);
-  return *lower_;
+void CaselessText::know_form() {
+  if (form_ != Form::unknown) return;
+  text::LowerCaseForm form = text::lower_case_form(text_);
+  form_ = lines_up(text_, form) ? Form::aligned : Form::general;
+  lower_ = std::move(form.text);
+  grams_.clear();
+  if (lower_.size() >= kGramFilterMinBytes) {
+    // About eight bits per piece of text keeps false hits rare, and a phrase
+    // needs all of its pieces to hit.
+    unsigned log2_bits = 15;
+    while (log2_bits < 26 && (std::size_t{1} << log2_bits) < lower_.size() * 8) ++log2_bits;
+    grams_.assign((std::size_t{1} << log2_bits) / 64, 0);
+    gram_shift_ = 32 - log2_bits;
+    add_grams(0, lower_.size());
+  }
+}
+
+void CaselessText::add_grams(std::size_t begin, std::size_t end) {
+  if (grams_.empty() || lower_.size() < kGramBytes) return;
+  const std::size_t last_start = lower_.size() - kGramBytes;
+  for (std::size_t i = begin; i < end && i <= last_start; ++i) {
+    const std::size_t bit = gram_bit(gram_at(lower_.data() + i), gram_shift_);
+    grams_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+}
+
+bool CaselessText::may_contain(std::string_view lowered_phrase) const {
+  if (grams_.empty() || lowered_phrase.size() < kGramBytes) return true;
+  for (std::size_t i = 0; i + kGramBytes <= lowered_phrase.size(); ++i) {
+    const std::size_t bit = gram_bit(gram_at(lowered_phrase.data() + i), gram_shift_);
+    if ((grams_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return false;
+  }
+  return true;
 }
 
 void CaselessText::set_text(std::string text) {
   if (text == text_) return;
   text_ = std::move(text);
-  lower_.reset();
+  forget_form();
 }
 
 void CaselessText::replace(std::string_view phrase, std::string_view replacement) {
-  if (phrase.empty()) return;
-  // The same test that opens replace_ignoring_case, made on the kept form:
-  // most entries of a vocabulary are absent from any one prompt.
-  if (!contains(lower(), text::to_lower(phrase))) return;
+  if (phrase.empty() || text_.empty()) return;
+  const std::string p = text::to_lower(phrase);
+  if (p.empty()) return;
+  know_form();
+  // The test that opens replace_ignoring_case, made on the kept form: most
+  // entries of a vocabulary are absent from any one prompt.
+  if (!may_contain(p)) return;
+  const Searcher searcher(p);
+  std::size_t found = searcher.find(lower_, 0);
+  if (found == std::string::npos) return;
+
+  if (form_ == Form::aligned && text::is_valid_utf8(phrase)) {
+    const text::LowerCaseForm inserted = text::lower_case_form(replacement);
+    if (lines_up(replacement, inserted)) {
+      // With everything lined up, the lower-case form of each rest is the
+      // tail of the kept form and every match is the same span of the text:
+      // this is replace_ignoring_case's loop, done on both strings at once.
+      std::string new_text;
+      std::string new_lower;
+      new_text.reserve(text_.size());
+      new_lower.reserve(lower_.size());
+      std::vector<std::size_t> seams;  // where each replacement starts in the new form
+      std::size_t pos = 0;
+      while (found != std::string::npos) {
+        new_text.append(text_, pos, found - pos);
+        new_lower.append(lower_, pos, found - pos);
+        seams.push_back(new_lower.size());
+        new_text.append(replacement);
+        new_lower.append(inserted.text);
+        pos = found + p.size();
+        found = searcher.find(lower_, pos);
+      }
+      new_text.append(text_, pos);
+      new_lower.append(lower_, pos);
+      text_.swap(new_text);
+      lower_.swap(new_lower);
+      // Every new piece overlaps a replacement or the bytes just before it;
+      // the others were pieces of the old form and are in the filter already.
+      for (const std::size_t seam : seams) {
+        add_grams(seam >= kGramBytes - 1 ? seam - (kGramBytes - 1) : 0, seam + inserted.text.size());
+      }
+      return;
+    }
+  }
   set_text(text::replace_ignoring_case(text_, phrase, replacement));
 }
 
@@ -99,20 +219,36 @@ void CaselessText::strip_leading_phrase(const StringList& phrases) {
   std::stable_sort(order.begin(), order.end(),
                    [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
 
+  know_form();
   for (const std::string* phrase : order) {
     const std::string p = text::to_lower(*phrase);
-    if (!lower().starts_with(p)) continue;
+    if (!lower_.starts_with(p)) continue;
 
-    const std::size_t cut = original_end(text::lower_case_form(text_), p.size());
+    const bool aligned = form_ == Form::aligned && text::is_valid_utf8(*phrase);
+    const std::size_t cut = aligned ? p.size() : original_end(text::lower_case_form(text_), p.size());
     std::size_t start = cut;
     while (start < text_.size() && is_separator(text_[start])) ++start;
-    std::string result;
-    if (start < text_.size()) {
-      std::size_t first_length = 0;
-      result = text::upper_case_char(text_, start, &first_length);
-      result.append(text_, start + first_length);
+    if (start == text_.size()) {
+      set_text({});
+      return;
     }
-    set_text(std::move(result));
+    std::size_t first_length = 0;
+    std::string first = text::upper_case_char(text_, start, &first_length);
+    const std::size_t rest = start + first_length;
+    if (aligned) {
+      const text::LowerCaseForm first_form = text::lower_case_form(first);
+      if (lines_up(first, first_form)) {
+        std::string new_lower = first_form.text;
+        new_lower.append(lower_, rest);
+        first.append(text_, rest);
+        text_.swap(first);
+        lower_.swap(new_lower);
+        add_grams(0, first_form.text.size());
+        return;
+      }
+    }
+    first.append(text_, rest);
+    set_text(std::move(first));
     return;
   }
 }

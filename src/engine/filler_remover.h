@@ -10,9 +10,10 @@
 // rule engine and the nlp cleaner share with this stage.
 #pragma once
 
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/config.h"
 
@@ -34,10 +35,13 @@ namespace tavrin::filler_remover {
 namespace tavrin {
 
 // A text under a series of case-insensitive edits. Each `replace` has exactly
-// the effect of text::replace_ignoring_case on the current text, but the
-// lower-case form of the text is kept between edits (and recomputed only
-// after one changed the text), so a phrase that does not occur costs one
-// linear scan of that form and no case mapping of the text.
+// the effect of text::replace_ignoring_case on the current text, and
+// `strip_leading_phrase` that of filler_remover::strip_leading_phrase, but
+// the lower-case form of the text is kept from one edit to the next: a phrase
+// that does not occur costs no case mapping of the text and at most one
+// linear scan of its form (usually a few probes of a filter), and a phrase
+// that occurs costs one pass that patches the kept form instead of mapping
+// the whole text again.
 // Example: CaselessText t("Please HELP"); t.replace("please ", ""); t.text() == "HELP".
 class CaselessText {
  public:
@@ -53,11 +57,26 @@ class CaselessText {
   [[nodiscard]] std::string take() && { return std::move(text_); }
 
  private:
-  const std::string& lower();
+  enum class Form {
+    unknown,  // lower_ is stale
+    aligned,  // lower_ lines up byte for byte with text_ (see lines_up in the .cpp)
+    general,  // lower_ is right but does not line up
+  };
+
+  void know_form();
+  void forget_form() { form_ = Form::unknown; }
   void set_text(std::string text);
+  [[nodiscard]] bool may_contain(std::string_view lowered_phrase) const;
+  void add_grams(std::size_t begin, std::size_t end);
 
   std::string text_;
-  std::optional<std::string> lower_;  // the lower-case form of text_, once computed
+  std::string lower_;
+  Form form_ = Form::unknown;
+  // A filter over the 4-byte pieces of lower_: every piece that occurs has
+  // its bit set (bits of pieces that are gone may stay set). Empty for short
+  // texts, where a scan is as cheap as the filter.
+  std::vector<std::uint64_t> grams_;
+  unsigned gram_shift_ = 0;
 };
 
 }  // namespace tavrin

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "text/replace_ignoring_case.h"
 #include "text/unicode_text.h"
 
 namespace tavrin {
@@ -193,6 +197,91 @@ TEST_P(FillerRemoverStage, Rewrites) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, FillerRemoverStage, testing::ValuesIn(kStageRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+
+// A capital that changes length ("ß" becomes "SS") makes new text at the
+// start, and later steps must find it, also in a text long enough for the
+// stage to filter phrases by the pieces of text it has seen.
+TEST(FillerRemover, LaterStepsSeeTheNewCapital) {
+  FillerRemoverConfig s;
+  s.greeting_phrases = {"hi"};
+  s.politeness_wrappers = {"ssxy"};
+  for (const std::size_t padding : {std::size_t{0}, std::size_t{10000}}) {
+    const std::string tail = " fix" + std::string(padding, '.');
+    EXPECT_EQ(filler_remover::run("hi, ßxyz" + tail, s), "z" + tail) << padding;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The stage keeps the lower-case form of its text from one step to the next
+// and patches it instead of recomputing it. Its output must equal the steps
+// done one by one on fresh case mappings: a plain reading of the leading-phrase
+// removal below, and replace_ignoring_case for the rest.
+
+std::string reference_strip(std::string_view text, const StringList& phrases) {
+  StringList sorted = phrases;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  const text::LowerCaseForm form = text::lower_case_form(text);
+  for (const std::string& phrase : sorted) {
+    const std::string p = text::to_lower(phrase);
+    if (!form.text.starts_with(p)) continue;
+    std::size_t cut = 0;
+    if (!p.empty()) {
+      const std::size_t last = form.origin[p.size() - 1];
+      char32_t c = 0;
+      cut = last + text::decode_char(text, last, &c);
+    }
+    while (cut < text.size() && std::string_view("\n !,.:").find(text[cut]) != std::string_view::npos) ++cut;
+    if (cut == text.size()) return {};
+    std::size_t first_length = 0;
+    std::string out = text::upper_case_char(text, cut, &first_length);
+    out.append(text.substr(cut + first_length));
+    return out;
+  }
+  return std::string(text);
+}
+
+std::string reference_run(std::string_view in, const FillerRemoverConfig& s) {
+  std::string t = reference_strip(in, s.greeting_phrases);
+  t = reference_strip(t, s.filler_openers);
+  t = reference_strip(t, s.affirmation_phrases);
+  t = reference_strip(t, s.meta_commentary);
+  for (const StringList* list : {&s.politeness_wrappers, &s.meta_commentary, &s.aggression_softeners}) {
+    for (const std::string& phrase : *list) t = text::replace_ignoring_case(t, phrase, "");
+  }
+  return t;
+}
+
+std::string random_text(std::mt19937& rng, const std::vector<std::string_view>& alphabet, std::size_t pieces) {
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::string out;
+  for (std::size_t i = 0; i < pieces; ++i) out.append(alphabet[pick(rng)]);
+  return out;
+}
+
+TEST(FillerRemoverEquivalence, GeneratedTextsSameAsStepByStep) {
+  const std::vector<std::string_view> plain = {"a", "b", "A", "B", " ", ",", "!", "é", "ß", "σ", "ς", "\n", "\t", "ab"};
+  std::vector<std::string_view> tricky = plain;
+  tricky.insert(tricky.end(), {"\u0130", "i", "\u0307", "\u212A", "k", "\u1E9E", "Σ", "\u2126", "\u01C6"});
+  std::mt19937 rng(15122026);
+  std::uniform_int_distribution<std::size_t> phrase_length(0, 3);
+  for (int round = 0; round < 150; ++round) {
+    const auto& alphabet = round % 2 == 0 ? plain : tricky;
+    const std::size_t pieces = round % 3 == 0 ? 10 : 3000;
+    FillerRemoverConfig s;
+    for (StringList* list : {&s.greeting_phrases, &s.filler_openers, &s.affirmation_phrases, &s.meta_commentary,
+                             &s.politeness_wrappers, &s.aggression_softeners}) {
+      for (int i = 0; i < 6; ++i) list->push_back(random_text(rng, i == 5 ? tricky : alphabet, phrase_length(rng)));
+    }
+    // Start the text with leading phrases, so that the removal at the start
+    // acts more often than chance would have it.
+    std::string in = s.greeting_phrases[round % 6] + ", " + s.filler_openers[round % 5] + " " +
+                     s.affirmation_phrases[round % 4] + s.meta_commentary[round % 3] + "!" +
+                     random_text(rng, alphabet, pieces);
+    ASSERT_EQ(filler_remover::run(in, s), reference_run(in, s)) << "round " << round << ": " << in.substr(0, 60);
+  }
+}
 
 }  // namespace
 }  // namespace tavrin

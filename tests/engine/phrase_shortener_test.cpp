@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/replace_ignoring_case.h"
 #include "text/unicode_text.h"
@@ -81,6 +83,45 @@ TEST(PhraseShortenerEquivalence, SameAsReplaceIgnoringCaseInSequence) {
     const std::string out = phrase_shortener::run(in, section);
     EXPECT_EQ(out, expected) << "input: " << in;
     EXPECT_TRUE(text::is_valid_utf8(out)) << "input: " << in;
+  }
+}
+
+
+// The same comparison on generated texts: long enough (over 4 KB) for the
+// stage's filter of text pieces to come into play, short ones too, some
+// texts whose lower-case form lines up byte for byte with them (the stage's
+// quick path) and some that hold U+0130, the Kelvin sign or capital sigma
+// (its general path), with phrases and replacements drawn from all of them.
+std::string random_text(std::mt19937& rng, const std::vector<std::string_view>& alphabet, std::size_t pieces) {
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::string out;
+  for (std::size_t i = 0; i < pieces; ++i) out.append(alphabet[pick(rng)]);
+  return out;
+}
+
+TEST(PhraseShortenerEquivalence, GeneratedTextsSameAsReplaceIgnoringCase) {
+  const std::vector<std::string_view> plain = {"a", "b", "A", "B", " ", ",", "é", "É", "ß", "σ", "ς", "x", "\n", "ab", "AB"};
+  std::vector<std::string_view> tricky = plain;
+  tricky.insert(tricky.end(), {"\u0130", "i", "\u0307", "\u212A", "k", "\u1E9E", "SS", "Σ", "\u2126", "ω"});
+  std::mt19937 rng(20261215);
+  std::uniform_int_distribution<std::size_t> phrase_length(1, 4);
+  for (int round = 0; round < 120; ++round) {
+    const bool long_text = round % 3 != 0;
+    const auto& text_alphabet = round % 2 == 0 ? plain : tricky;
+    const std::string in = random_text(rng, text_alphabet, long_text ? 3000 : 12);
+    PhraseShortenerConfig section;
+    for (int i = 0; i < 25; ++i) {
+      // Mostly phrases drawn from the text's own alphabet, so that they occur.
+      const auto& phrase_alphabet = i % 5 == 4 ? tricky : text_alphabet;
+      section.replacements.emplace_back(random_text(rng, phrase_alphabet, phrase_length(rng)),
+                                        random_text(rng, i % 7 == 6 ? tricky : plain, phrase_length(rng) - 1));
+    }
+    std::string expected = in;
+    for (const auto& [phrase, replacement] : section.replacements) {
+      expected = text::replace_ignoring_case(expected, phrase, replacement);
+    }
+    const std::string out = phrase_shortener::run(in, section);
+    ASSERT_EQ(out, expected) << "round " << round;
   }
 }
 
