@@ -10,7 +10,8 @@
 // or number is lost, or any protected fixture span is not kept exactly.
 // Savings are reported, never asserted.
 import { readFileSync, writeFileSync } from 'node:fs';
-import { spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
+import { availableParallelism } from 'node:os';
 import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
@@ -71,11 +72,36 @@ function insertedWords(config) {
 }
 
 function compress(opts, text) {
-  const r = spawnSync(opts.compress, ['--config', opts.config], { input: text, maxBuffer: 1 << 26 });
-  if (r.status !== 0) {
-    throw new Error(`tavrin-compress exited ${r.status}: ${r.stderr.toString()}`);
-  }
-  return r.stdout.toString('utf8');
+  return new Promise((resolveRun, reject) => {
+    const child = spawn(opts.compress, ['--config', opts.config]);
+    const out = [];
+    const err = [];
+    child.stdout.on('data', (d) => out.push(d));
+    child.stderr.on('data', (d) => err.push(d));
+    child.on('error', reject);
+    child.on('close', (status) => {
+      if (status !== 0) {
+        reject(new Error(`tavrin-compress exited ${status}: ${Buffer.concat(err).toString()}`));
+      } else {
+        resolveRun(Buffer.concat(out).toString('utf8'));
+      }
+    });
+    child.stdin.end(text);
+  });
+}
+
+// Runs the compressor over every record, a few processes at a time.
+async function compressAll(opts, records) {
+  const outputs = new Array(records.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < records.length) {
+      const i = next++;
+      outputs[i] = await compress(opts, records[i].text);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.max(2, availableParallelism()) }, worker));
+  return outputs;
 }
 
 function analyse(input, output, allowed) {
@@ -106,8 +132,10 @@ async function main() {
   const bySource = new Map();
   const problems = [];
   const results = [];
-  for (const rec of [...corpus, ...fixtures.map((f) => ({ ...f, source: 'fixtures' }))]) {
-    const out = compress(opts, rec.text);
+  const records = [...corpus, ...fixtures.map((f) => ({ ...f, source: 'fixtures' }))];
+  const outputs = await compressAll(opts, records);
+  records.forEach((rec, i) => {
+    const out = outputs[i];
     const before = tokens(rec.text);
     const after = tokens(out);
     const a = analyse(rec.text, out, allowed);
@@ -122,7 +150,7 @@ async function main() {
       if (!out.includes(span)) problems.push(`${rec.id}: protected text not kept: ${JSON.stringify(span)}`);
     }
     results.push({ rec, out, before, after });
-  }
+  });
 
   const pct = (s) => (s.before ? (100 * (s.before - s.after) / s.before).toFixed(1) : '0.0');
   const lines = [];
