@@ -335,6 +335,12 @@ class Translator {
     pos_ = close + 1;
   }
 
+  void emit_class(bool negated, std::string_view members) {
+    out_ += negated ? "[^" : "[";
+    out_ += members;
+    out_ += ']';
+  }
+
   void escape_outside_class() {
     if (pos_ + 1 >= p_.size()) return fail();
     const char e = p_[pos_ + 1];
@@ -346,16 +352,16 @@ class Translator {
       case 'C':  // single code unit
         return fail();
       case 'w':
-        out_ += "[" + std::string(kWordSet) + "]";
+        emit_class(false, kWordSet);
         break;
       case 'W':
-        out_ += "[^" + std::string(kWordSet) + "]";
+        emit_class(true, kWordSet);
         break;
       case 's':
-        out_ += "[" + std::string(kSpaceSet) + "]";
+        emit_class(false, kSpaceSet);
         break;
       case 'S':
-        out_ += "[^" + std::string(kSpaceSet) + "]";
+        emit_class(true, kSpaceSet);
         break;
       case 'b':
         if (at(pos_ + 2, '{')) return special_word_boundary();
@@ -747,7 +753,7 @@ class Translator {
       return;
     }
     // A rebuilt class must not start with a '^' of its own.
-    if (positive.starts_with('^')) positive.insert(0, "\\");
+    if (positive.starts_with('^')) positive = "\\" + positive;
     out_ += "(?:";
     if (!negated) {
       bool sep = false;
