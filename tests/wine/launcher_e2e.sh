@@ -12,14 +12,17 @@
 #   the test tools (default build/windows). The main program is DIR/tavrin.exe
 #   when it was built, else the stand-in tavrin_stub.exe (the launcher relies
 #   only on the image name). Screenshots go to build/artifacts/.
-# Ends only what it started: its own wineserver (by WINEPREFIX) and its Xvfb
-# (by PID).
+# The display, the prefix and the clean-up (only what this run started) come
+# from tests/wine/harness.sh.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bin=$(cd "${1:-$root/build/windows}" && pwd) || { echo "launcher-e2e: no directory ${1:-build/windows}" >&2; exit 1; }
 artifacts="$root/build/artifacts"
-mkdir -p "$artifacts" "$root/build/wine"
+mkdir -p "$artifacts"
+# shellcheck source=harness.sh
+source "$root/tests/wine/harness.sh"
+log() { echo "launcher-e2e: $*"; }
 
 for exe in TavrinLauncher.exe tasklist_stub.exe uninstall_stub.exe window_probe.exe tavrin_stub.exe; do
   [[ -f "$bin/$exe" ]] || { echo "launcher-e2e: $bin/$exe is missing (run scripts/build-windows)" >&2; exit 1; }
@@ -30,16 +33,6 @@ if [[ ! -f "$main_exe" ]]; then
   main_exe="$bin/tavrin_stub.exe"
   main_kind="the stand-in tavrin_stub.exe (tavrin.exe not built)"
 fi
-
-failures=0
-check() {  # check DESCRIPTION COMMAND...: one assertion
-  if "${@:2}"; then
-    echo "  ok   $1"
-  else
-    echo "  FAIL $1"
-    failures=$((failures + 1))
-  fi
-}
 
 # --- the executable itself -------------------------------------------------------
 echo "== TavrinLauncher.exe: GUI subsystem, icon group 1 and version block"
@@ -54,37 +47,11 @@ imports=$(x86_64-w64-mingw32-objdump -p "$bin/TavrinLauncher.exe" | sed -n 's/.*
 check "imports only Windows' own DLLs" test -z "$(grep -vxE 'kernel32\.dll|user32\.dll|gdi32\.dll|shell32\.dll|msvcrt\.dll|advapi32\.dll' <<<"$imports")"
 check "file and product version 1,0,0,0" grep -qE '^ *FILEVERSION 1, 0, 0, 0' <<<"$resources"
 
-work=$(mktemp -d "$root/build/wine/launcher-e2e.XXXXXX")
-export WINEPREFIX="$work/prefix"
-export WINEDEBUG=-all
+wh_start
+work="$WH_DIR"
 # tasklist.exe=n: run the tasklist.exe file installed below instead of Wine's
 # built-in one, which Wine would otherwise prefer.
-export WINEDLLOVERRIDES="mscoree,mshtml=;tasklist.exe=n"
-
-xvfb_pid=""
-cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-log() { echo "launcher-e2e: $*"; }
-
-# A private X display: the first free number from 90 on.
-for n in $(seq 90 140); do
-  [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  sleep 1
-  if kill -0 "$xvfb_pid" 2>/dev/null; then export DISPLAY=":$n"; break; fi
-  xvfb_pid=""
-done
-[[ -n "$xvfb_pid" ]] || { echo "launcher-e2e: could not start Xvfb" >&2; exit 1; }
-
-log "creating the Wine prefix"
-timeout 300 wineboot -i >/dev/null 2>&1 || { echo "launcher-e2e: wineboot failed" >&2; exit 1; }
-wineserver -w
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;tasklist.exe=n"
 
 system32="$WINEPREFIX/drive_c/windows/system32"
 install_win='C:\Program Files\Tavrin Test'
@@ -120,9 +87,11 @@ wait_until() {
 
 is_running() { [[ $(main_count) -ge 1 ]]; }
 is_stopped() { [[ $(main_count) -eq 0 ]]; }
-launcher_window_shown() { probe | grep -q '^window class=TVX_Launcher title=Tavrin '; }
-launcher_window_gone() { ! probe | grep -q '^window class=TVX_Launcher '; }
-box_shown() { probe | grep -q "^window class=#32770 title=$1 "; }
+# Output is captured before grep reads it: grep -q on a pipe may end the
+# writer early, and pipefail would then turn a match into a failure.
+launcher_window_shown() { grep -q '^window class=TVX_Launcher title=Tavrin ' <<<"$(probe)"; }
+launcher_window_gone() { ! grep -q '^window class=TVX_Launcher ' <<<"$(probe)"; }
+box_shown() { grep -q "^window class=#32770 title=$1 " <<<"$(probe)"; }
 
 # The lines of one top-level window (its "window" line and its children).
 window_block() {  # window_block CLASS TITLE
@@ -141,7 +110,7 @@ click() {  # click CLASS TITLE TEXT
 
 ensure_running() {
   is_running && return 0
-  (wine "$install_win\\tavrin.exe" >/dev/null 2>&1 &)
+  wh_run_bg /dev/null /dev/null -- "$install_win\\tavrin.exe"
   wait_until 30 is_running
 }
 ensure_stopped() {
@@ -149,14 +118,28 @@ ensure_stopped() {
   wait_until 30 is_stopped
 }
 
-# Starts the launcher in the background; its exit code lands in $work/rc.<tag>.
+# Starts the launcher in the background under a tag; exited_with_zero TAG
+# waits for that run's Windows exit code.
+declare -A launcher_pid
 launch() {  # launch TAG [ARGS...]
   local tag=$1
   shift
-  rm -f "$work/rc.$tag"
-  (timeout 120 wine "$launcher_win" "$@" >/dev/null 2>&1; echo $? >"$work/rc.$tag") &
+  wh_run_bg /dev/null /dev/null -- "$launcher_win" "$@"
+  launcher_pid[$tag]=$WH_LAST_PID
 }
-exited_with_zero() { wait_until "${2:-30}" test -f "$work/rc.$1" && [[ $(cat "$work/rc.$1") == 0 ]]; }
+# Not through wh_wait_exit: inside $(...) its `wait` runs in a subshell, which
+# cannot wait for this shell's children and never sees the exit code.
+exited_with_zero() {  # exited_with_zero TAG [SECONDS]
+  local pid=${launcher_pid[$1]} i
+  for ((i = 0; i < ${2:-30} * 10; i++)); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      return
+    fi
+    sleep 0.1
+  done
+  return 1
+}
 
 # Saves the launcher window (screen) and counts pixels of one colour in the
 # status line's area of the client rectangle.
@@ -171,9 +154,8 @@ colour_pixels() {  # colour_pixels NAME HEX X Y W H  (client coordinates)
   convert "$artifacts/$1.png" -crop "$5x$6+$3+$4" +repage txt:- | grep -ci "#$2" || true
 }
 
-sanity_tasklist() {
-  tasklist_main >/dev/null
-  timeout 30 wine tasklist /NH 2>/dev/null | grep -q '^explorer\.exe '
+sanity_tasklist() {  # Wine's own tasklist prints nothing; ours lists at least itself
+  grep -q '^tasklist\.exe ' <<<"$(timeout 30 wine tasklist /NH 2>/dev/null | tr -d '\r')"
 }
 check "the installed tasklist lists running programs" sanity_tasklist
 
@@ -301,8 +283,5 @@ check "nothing was started" is_stopped
 mv "$work/tavrin.exe.away" "$install/tavrin.exe"
 
 ensure_stopped
-if ((failures)); then
-  log "$failures check(s) failed"
-  exit 1
-fi
-log "all checks passed; screenshots in build/artifacts/launcher-running.png and launcher-stopped.png"
+log "screenshots: build/artifacts/launcher-running.png, build/artifacts/launcher-stopped.png"
+wh_finish
