@@ -91,6 +91,14 @@ TEST_F(LoadConfig, FallsBackToTheHomeFolder) {
   EXPECT_EQ(r.config->app_name, "Tavrin");
 }
 
+TEST_F(LoadConfig, HomeFolderWithNonAsciiName) {
+  const std::string home = (root_ / "J\xC3\xB6rg \xE2\x82\xAC").string();
+  set_env("HOME", home);
+  write_file(home + "/.config/tavrin/config.json", testing::kValidConfig);
+  const ConfigLoadResult r = load_config();
+  EXPECT_TRUE(r.ok()) << r.error;
+}
+
 TEST_F(LoadConfig, BrokenLocalFileWinsOverValidHomeFile) {
   write_file(work_ / "config.json", "{");
   write_file(home_file(), testing::kValidConfig);
