@@ -16,7 +16,18 @@ struct ProtectedText {
   std::map<std::string, std::string> segments;  // placeholder -> segment
 };
 
+// Applies each block pattern in list order ("[\s\S]" read as "(?s:.)"; a
+// pattern that does not compile is skipped) to every non-empty match, left
+// to right, numbering placeholders from 0 across all patterns. A pattern
+// never matches again inside its own placeholders and never cuts through
+// an earlier one, so every pattern ends, whatever it matches.
+// Example: protect("a `b` c", {{"`[^`]+`"}, "__", "__"}).text == "a __0__ c"
 [[nodiscard]] ProtectedText protect(std::string_view text, const CodeGuardConfig& section);
+
+// Replaces every occurrence of each placeholder by its segment, as plain
+// text, newest placeholder first, so that "P10" is not read as "P1" and a
+// segment holding an older placeholder comes back whole. A placeholder a
+// stage has damaged is not found, and its segment is dropped.
 [[nodiscard]] std::string restore(std::string_view text, const std::map<std::string, std::string>& segments);
 
 }  // namespace tavrin::code_guard
