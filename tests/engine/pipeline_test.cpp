@@ -6,10 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/filler_remover.h"
-#include "engine/phrase_shortener.h"
-#include "engine/telegraph.h"
-
 namespace tavrin {
 namespace {
 
@@ -21,18 +17,6 @@ Config base_config(std::vector<std::string> stages) {
   config.code_guard = {{"`[^`]+`"}, "__", "__"};
   return config;
 }
-
-// The stages are written alongside this driver; a test that needs one to
-// change text waits (skips) until it does.
-bool filler_remover_built() {
-  FillerRemoverConfig section;
-  section.politeness_wrappers = {"please"};
-  return filler_remover::run("a please", section) == "a ";
-}
-bool phrase_shortener_built() {
-  return phrase_shortener::run("ab", PhraseShortenerConfig{{{"a", "c"}}}) == "cb";
-}
-bool telegraph_built() { return telegraph::run("a  b", TelegraphConfig{}) == "a b"; }
 
 TEST(Pipeline, NoStagesGivesTheInputBackInOnePass) {
   const std::string text = "Keep `int x;` and   spaces\n";
@@ -132,7 +116,6 @@ TEST(Pipeline, CodeIsOutOfReachOfTheStages) {
 }
 
 TEST(Pipeline, StageOrderIsFixedWhateverTheListSays) {
-  if (!filler_remover_built()) GTEST_SKIP() << "filler_remover not built yet";
   // Filler removal first leaves three spaces that the whitespace cleaner
   // collapses in the same pass; the other order would need a second pass
   // to collapse the two spaces the removal leaves.
@@ -150,7 +133,6 @@ TEST(Pipeline, StageOrderIsFixedWhateverTheListSays) {
 }
 
 TEST(Pipeline, SavedBytesOfARemovedWord) {
-  if (!phrase_shortener_built()) GTEST_SKIP() << "phrase_shortener not built yet";
   Config config = base_config({"phrase_shortener"});
   config.phrase_shortener.replacements = {{"café ", ""}};
   const PipelineResult r = run_pipeline("a café b", config);
@@ -159,8 +141,15 @@ TEST(Pipeline, SavedBytesOfARemovedWord) {
   EXPECT_EQ(r.tokens_saved, 1u);
 }
 
+TEST(Pipeline, ChangeThatKeepsTheLengthIsAChange) {
+  Config config = base_config({"phrase_shortener"});
+  config.phrase_shortener.replacements = {{"ab", "ba"}};
+  const PipelineResult r = run_pipeline("ab", config);
+  EXPECT_EQ(r.text, "ba");
+  EXPECT_EQ(r.passes, 2u);
+}
+
 TEST(Pipeline, GrowingReplacementSavesNothing) {
-  if (!phrase_shortener_built()) GTEST_SKIP() << "phrase_shortener not built yet";
   Config config = base_config({"phrase_shortener"});
   config.phrase_shortener.replacements = {{"ab", "abc"}};
   const PipelineResult r = run_pipeline("ab", config);
@@ -179,14 +168,12 @@ Config telegraph_config(std::vector<std::string> markdown, std::string prefix = 
 }
 
 TEST(PipelineShielding, PlaceholdersSurviveAStageThatWouldEatThem) {
-  if (!telegraph_built()) GTEST_SKIP() << "telegraph not built yet";
   // Unshielded, "_+" would strip the underscores off "__0__".
   const PipelineResult r = run_pipeline("a `x` b snake_case `y` c", telegraph_config({"_+"}));
   EXPECT_EQ(r.text, "a `x` b snakecase `y` c");
 }
 
 TEST(PipelineShielding, SentinelsAreNumberedFromTheStartOfTheText) {
-  if (!telegraph_built()) GTEST_SKIP() << "telegraph not built yet";
   // The stage turns each sentinel into its bare number: the first
   // placeholder got 0 and the second 1, and once altered they stay altered.
   const PipelineResult r =
@@ -195,7 +182,6 @@ TEST(PipelineShielding, SentinelsAreNumberedFromTheStartOfTheText) {
 }
 
 TEST(PipelineShielding, SpansComeBackWhereTheSentinelsEndedUp) {
-  if (!telegraph_built()) GTEST_SKIP() << "telegraph not built yet";
   // The stage drops " b " between the two sentinels and doubles nothing
   // else; each span returns at its sentinel's new place.
   const PipelineResult r = run_pipeline("a `x` b `y` c", telegraph_config({"(XSENTINELX0XSENTINELX) b"}));
@@ -203,14 +189,12 @@ TEST(PipelineShielding, SpansComeBackWhereTheSentinelsEndedUp) {
 }
 
 TEST(PipelineShielding, PrefixWithoutSuffixIsOrdinaryText) {
-  if (!telegraph_built()) GTEST_SKIP() << "telegraph not built yet";
   // "<<" opens a stretch that never closes: the stage sees it and deletes it.
   const PipelineResult r = run_pipeline("a <<b c", telegraph_config({"<<"}, "<<", ">>"));
   EXPECT_EQ(r.text, "a b c");
 }
 
 TEST(PipelineShielding, StretchFromPrefixToSuffixIsShieldedEvenIfTyped) {
-  if (!telegraph_built()) GTEST_SKIP() << "telegraph not built yet";
   const PipelineResult r = run_pipeline("a <<b>> <<c", telegraph_config({"<<"}, "<<", ">>"));
   EXPECT_EQ(r.text, "a <<b>> c");
 }
