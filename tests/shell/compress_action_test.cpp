@@ -179,7 +179,7 @@ TEST_F(CompressAction_, LogCountsBytesOfUtf8) {
   EXPECT_EQ(sim.field->text, "caf\u00e9 cr\u00e8me");
 }
 
-// Mended: the user's clipboard comes back unit for unit, unpaired
+// Data safety (issue 7): the user's clipboard comes back unit for unit, unpaired
 // surrogates included, not with U+FFFD in their place.
 TEST_F(CompressAction_, RestoresRawTextWithUnpairedSurrogates) {
   const std::u16string raw{u'a', char16_t(0xD800), u'b', char16_t(0xDC00)};
@@ -206,7 +206,7 @@ TEST_F(CompressAction_, RestoresClipboardsWithoutText) {
   }
 }
 
-// Mended: a newer copy made by the user before the restore is kept.
+// Data safety (issue 7): a newer copy made by the user before the restore is kept.
 TEST_F(CompressAction_, RestoreNeverOverwritesANewerCopy) {
   sim.set_field("x       y", 0, 0);
   ASSERT_TRUE(action.compress_selection(config).has_value());
@@ -218,7 +218,7 @@ TEST_F(CompressAction_, RestoreNeverOverwritesANewerCopy) {
   EXPECT_EQ(sim.pending_tasks(), 0u);
 }
 
-// Mended: a second Ctrl+Space while the first restore is pending saves the
+// Data safety (issue 7): a second Ctrl+Space while the first restore is pending saves the
 // user's content, not our compressed text, and the user's content is
 // restored exactly once.
 TEST_F(CompressAction_, SecondActionWhileRestorePendingKeepsTheUsersClipboard) {
@@ -254,7 +254,7 @@ TEST_F(CompressAction_, SecondActionThatPastesNothingRestoresTheUsersClipboard) 
   EXPECT_EQ(sim.restores, 1);
 }
 
-// Mended: a clipboard that is busy for a moment is retried.
+// Data safety (issue 7): a clipboard that is busy for a moment is retried.
 TEST_F(CompressAction_, BusyClipboardIsRetriedBeforeSaving) {
   sim.set_field("x       y", 0, 9);
   sim.fail_next_opens = 3;
@@ -264,7 +264,7 @@ TEST_F(CompressAction_, BusyClipboardIsRetriedBeforeSaving) {
   EXPECT_EQ(sim.clipboard_content, user_clipboard);
 }
 
-// Mended: if the user's clipboard cannot be saved, nothing is changed:
+// Data safety (issue 7): if the user's clipboard cannot be saved, nothing is changed:
 // neither the clipboard nor the field, and no keys beyond releasing Ctrl.
 TEST_F(CompressAction_, UnsavableClipboardStopsBeforeChangingAnything) {
   struct Row {
