@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/replace_ignoring_case.h"
 #include "text/unicode_text.h"
 
@@ -16,10 +20,16 @@ bool is_separator(char c) {
   return c == '\n' || c == ' ' || c == '!' || c == ',' || c == '.' || c == ':';
 }
 
-// Finds a byte string left to right. Knuth-Morris-Pratt, so a scan stays
-// linear whatever the text (a run of "a" against "aaab" included); while
-// nothing is matched it jumps with memchr to the next candidate first byte,
-// which keeps ordinary prose fast.
+// Finds a byte string left to right, in time linear in the text whatever
+// the text and the needle (a run of "a" against "aaab" included).
+//
+// With SSE2 it tests sixteen positions at a time for the needle's first and
+// last byte and compares the rest only there, which is what makes hundreds of
+// phrases over a large text cheap. Should those comparisons add up to more
+// than a few times the text (texts built to defeat the filter), it goes on
+// with Knuth-Morris-Pratt, which never looks at a byte more than twice; KMP
+// also serves on other processors, jumping with memchr to each candidate
+// first byte.
 class Searcher {
  public:
   explicit Searcher(std::string_view needle) : needle_(needle), fail_(needle.size(), 0) {
@@ -32,6 +42,15 @@ class Searcher {
 
   // The first occurrence in hay[from..] (the needle is not empty), or npos.
   [[nodiscard]] std::size_t find(std::string_view hay, std::size_t from) const {
+    if (from > hay.size() || hay.size() - from < needle_.size()) return std::string_view::npos;
+#if defined(__SSE2__)
+    if (needle_.size() >= 2) return find_wide(hay, from);
+#endif
+    return find_kmp(hay, from);
+  }
+
+ private:
+  [[nodiscard]] std::size_t find_kmp(std::string_view hay, std::size_t from) const {
     const std::size_t m = needle_.size();
     const char* const data = hay.data();
     const std::size_t n = hay.size();
@@ -53,7 +72,35 @@ class Searcher {
     return std::string_view::npos;
   }
 
- private:
+#if defined(__SSE2__)
+  [[nodiscard]] std::size_t find_wide(std::string_view hay, std::size_t from) const {
+    const std::size_t m = needle_.size();
+    const char* const data = hay.data();
+    const std::size_t n = hay.size();
+    const __m128i first = _mm_set1_epi8(needle_[0]);
+    const __m128i last = _mm_set1_epi8(needle_[m - 1]);
+    const std::size_t budget = 4 * (n - from) + 1024;
+    std::size_t work = 0;
+    std::size_t i = from;
+    // Both loads of a block stay inside the text: the second ends at i + m + 14.
+    while (i + m + 15 <= n) {
+      const __m128i at_first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const __m128i at_last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + m - 1));
+      auto mask = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(at_first, first), _mm_cmpeq_epi8(at_last, last))));
+      while (mask != 0) {
+        const std::size_t pos = i + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (std::memcmp(data + pos + 1, needle_.data() + 1, m - 2) == 0) return pos;
+        work += m;
+        mask &= mask - 1;
+      }
+      i += 16;
+      if (work > budget) break;
+    }
+    return find_kmp(hay, i);
+  }
+#endif
+
   std::string_view needle_;
   std::vector<std::size_t> fail_;
 };
@@ -173,10 +220,11 @@ void CaselessText::replace(std::string_view phrase, std::string_view replacement
       // With everything lined up, the lower-case form of each rest is the
       // tail of the kept form and every match is the same span of the text:
       // this is replace_ignoring_case's loop, done on both strings at once.
-      std::string new_text;
-      std::string new_lower;
-      new_text.reserve(text_.size());
-      new_lower.reserve(lower_.size());
+      // Built in the spare buffers, whose memory is reused edit after edit.
+      std::string& new_text = spare_text_;
+      std::string& new_lower = spare_lower_;
+      new_text.clear();
+      new_lower.clear();
       std::vector<std::size_t> seams;  // where each replacement starts in the new form
       std::size_t pos = 0;
       while (found != std::string::npos) {

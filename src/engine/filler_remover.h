@@ -71,6 +71,8 @@ class CaselessText {
 
   std::string text_;
   std::string lower_;
+  std::string spare_text_;
+  std::string spare_lower_;
   Form form_ = Form::unknown;
   // A filter over the 4-byte pieces of lower_: every piece that occurs has
   // its bit set (bits of pieces that are gone may stay set). Empty for short

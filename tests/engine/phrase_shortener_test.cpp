@@ -60,18 +60,23 @@ INSTANTIATE_TEST_SUITE_P(Rows, PhraseShortener, testing::ValuesIn(kRows),
 // occurrence differ (final sigma, U+0130, the Kelvin sign) and on texts that
 // defeat a naive substring search.
 TEST(PhraseShortenerEquivalence, SameAsReplaceIgnoringCaseInSequence) {
-  const std::string_view texts[] = {
+  const std::string texts[] = {
       "",
       "In order to fix it, in order to test it",
       "ΟΔΟΣ ΟΔΟΣΑ Σ ΣΑ οδος",
       "\u0130\u0130 i\u0307 \u0130x İyi \u212Aelvin kk",
       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaab aaab",
       "STRAßE strasse Straße",
+      // Long runs that defeat a search testing only a phrase's first and
+      // last byte: every position is a candidate.
+      std::string(20000, 'a') + "b" + std::string(40, 'a') + "ab" + std::string(5000, 'a'),
   };
   const PairList pairs = {
+      {std::string(20, 'a') + "b" + std::string(19, 'a'), "X"},
       {"in order to", "to"}, {"Σ", "s"},      {"ΟΔΟΣ", "road"}, {"οσα", ""},    {"i", "I"},
       {"\u0130", "I"},       {"k", "K"},      {"aaab", "b"},    {"aab", "bb"},  {"ß", "ss"},
-      {"ss", "ß"},           {"to", "to to"}, {"road", "Σ"},    {"ς", "final"}, {"a", ""},
+      {"ss", "ß"},           {"to", "to to"}, {"road", "Σ"},    {"ς", "final"},
+      {"a", ""},
   };
   for (std::string_view in : texts) {
     std::string expected(in);
