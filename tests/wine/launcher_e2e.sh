@@ -53,6 +53,18 @@ work="$WH_DIR"
 # built-in one, which Wine would otherwise prefer.
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;tasklist.exe=n"
 
+# Wine hands web addresses to the Unix browsers listed in its registry. A
+# recorder takes their place, so "Check for Updates" can be checked and no
+# real browser ever opens.
+cat >"$WH_DIR/browser.sh" <<'RECORDER'
+#!/bin/sh
+printf '%s\n' "$@" >>"$(dirname "$0")/opened-urls.txt"
+RECORDER
+chmod +x "$WH_DIR/browser.sh"
+for kind in Browsers Mailers; do
+  wine reg add 'HKCU\Software\Wine\WineBrowser' /v "$kind" /d "$WH_DIR/browser.sh" /f >/dev/null 2>&1
+done
+
 system32="$WINEPREFIX/drive_c/windows/system32"
 install_win='C:\Program Files\Tavrin Test'
 install="$WINEPREFIX/drive_c/Program Files/Tavrin Test"
@@ -100,11 +112,23 @@ window_block() {  # window_block CLASS TITLE
     inside { print }'
 }
 
-# Clicks the child control with the given text in the given window.
+# The screen centre of the child control with the given text, if shown.
+control_center() {  # control_center CLASS TITLE TEXT
+  window_block "$1" "$2" | awk -v t="text=$3 " 'index($0, t) { sub(/.*center=/, ""); print; exit }'
+}
+has_control() { [[ -n "$(control_center "$@")" ]]; }
+
+# Clicks the child control with the given text in the given window, waiting
+# a little for it: a message box may show before all its controls are listed.
 click() {  # click CLASS TITLE TEXT
   local center
-  center=$(window_block "$1" "$2" | awk -v t="text=$3 " 'index($0, t) { sub(/.*center=/, ""); print; exit }')
-  [[ -n "$center" ]] || { echo "  (no control '$3' in $1 '$2')"; return 1; }
+  wait_until 10 has_control "$@"
+  center=$(control_center "$@")
+  if [[ -z "$center" ]]; then
+    echo "  (no control '$3' in $1 '$2'; windows now:)"
+    probe | sed 's/^/    /'
+    return 1
+  fi
   xdotool mousemove "${center%,*}" "${center#*,}" click 1
 }
 
@@ -220,6 +244,22 @@ check "no 'Running' colour" test "$(colour_pixels launcher-stopped 55CC00 15 45 
 click TVX_Launcher Tavrin "Start Tavrin"
 check "Start Tavrin starts tavrin.exe" wait_until 30 is_running
 check "and closes the launcher with exit code 0" exited_with_zero stopped 30
+
+# --- Check for Updates --------------------------------------------------------
+case_start "Check for Updates opens the update page and keeps the window"
+# The address built into the launcher: the build's setting when the build
+# directory is the one scripts/build-windows makes, else the default.
+update_url=$(sed -n 's/^TAVRIN_UPDATE_URL:STRING=//p' "$bin/cmake/CMakeCache.txt" 2>/dev/null)
+update_url=${update_url:-https://tavrin.app/update}
+launch updates
+wait_until 30 launcher_window_shown
+click TVX_Launcher Tavrin "Check for Updates"
+check "the browser is asked for $update_url" wait_until 30 grep -sqxF "$update_url" "$WH_DIR/opened-urls.txt"
+[[ -f "$WH_DIR/opened-urls.txt" ]] || { echo "  (no address reached the browser; windows now:)"; probe | sed 's/^/    /'; }
+check "and for nothing else" test "$(wc -l <"$WH_DIR/opened-urls.txt")" -eq 1
+check "the launcher stays open" launcher_window_shown
+timeout 30 wine taskkill /IM TavrinLauncher.exe >/dev/null 2>&1
+check "closes with exit code 0" exited_with_zero updates 30
 
 # --- uninstall ----------------------------------------------------------------
 case_start "Uninstall answered No changes nothing"
