@@ -119,6 +119,11 @@ bool lines_up(std::string_view text, const text::LowerCaseForm& form) {
   if (form.text.size() != text.size() || !text::is_valid_utf8(text)) return false;
   std::size_t s = 0;
   while (s < text.size()) {
+    if (static_cast<unsigned char>(text[s]) < 0x80) {  // the common case, checked without decoding
+      if (static_cast<unsigned char>(form.text[s]) >= 0x80 || form.origin[s] != s) return false;
+      ++s;
+      continue;
+    }
     char32_t c = 0;
     const std::size_t length = text::decode_char(text, s, &c);
     if (c == kCapitalSigma) return false;

@@ -67,6 +67,10 @@ const StripRow kStripRows[] = {
     {"FinalSigmaDecidedByWholeText", {"ΟΔΟΣ"}, "ΟΔΟΣΑ x", "ΟΔΟΣΑ x"},
     {"SharpSIsNotDoubleS", {"ß"}, "SS x", "SS x"},
     {"SharpSMatchesItself", {"straße"}, "STRAßE, x", "X"},
+    // Input that is not UTF-8 (the stage is not where it is refused) passes
+    // through: an ill-formed byte is a character of its own.
+    {"IllFormedByteAfterPhrase", {"hi"}, "Hi, \xFFx", "\xFFx"},
+    {"IllFormedByteInPhrase", {"h\xFF"}, "H\xFF, x", "X"},
 };
 
 class StripLeadingPhrase : public testing::TestWithParam<StripRow> {};
@@ -186,6 +190,7 @@ const StageRow kStageRows[] = {
     {"EmptySectionChangesNothing", {}, ", hi there", ", hi there"},
     {"EmptyText", worked_example_section(), "", ""},
     {"NonAsciiRemoval", softeners({"ÇOK"}), "bu çok iyi", "bu  iyi"},
+    {"IllFormedBytesPassThrough", softeners({"just"}), "\xFFjust \xC3", "\xFF \xC3"},
 };
 
 class FillerRemoverStage : public testing::TestWithParam<StageRow> {};
