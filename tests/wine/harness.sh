@@ -6,7 +6,8 @@
 #                        from a cached, initialised template), or skip (exit 0
 #                        with a SKIP line) when Wine or Xvfb cannot start
 #   wh_run_bg OUT ERR -- PROGRAM ARGS...   start a Windows program; its PID in
-#                        WH_LAST_PID (`wait` on it gives the Windows exit code)
+#                        WH_LAST_PID
+#   wh_wait_exit PID [SECONDS]             its Windows exit code in WH_EXIT_CODE
 #   wh_wait_line FILE TEXT [SECONDS]       wait until FILE has a line with TEXT
 #   wh_wait_window NAME [SECONDS]          X window id of a window whose title
 #                        contains NAME, in WH_WINDOW
@@ -127,20 +128,20 @@ wh_run_bg() { # OUT ERR -- PROGRAM ARGS...
   WH_PIDS+=("$WH_LAST_PID")
 }
 
-# Waits for a background program and prints its exit code; gives up (and
-# prints "timeout") after SECONDS.
+# Waits for a background program of this shell and sets WH_EXIT_CODE to its
+# exit code, or to "timeout" after SECONDS. Call it directly, not inside
+# $(...): a subshell cannot wait for its parent's children.
 wh_wait_exit() { # PID [SECONDS]
   local pid=$1 limit=${2:-30} i
+  WH_EXIT_CODE=timeout
   for i in $(seq 1 $((limit * 10))); do
     if ! kill -0 "$pid" 2>/dev/null; then
-      local code=0
-      wait "$pid" || code=$?
-      echo "$code"
+      WH_EXIT_CODE=0
+      wait "$pid" || WH_EXIT_CODE=$?
       return 0
     fi
     sleep 0.1
   done
-  echo timeout
 }
 
 wh_wait_line() { # FILE TEXT [SECONDS]
@@ -173,13 +174,22 @@ wh_focus() { xdotool windowfocus --sync "$1" >/dev/null 2>&1 || xdotool windowfo
 wh_key() { xdotool key --clearmodifiers "$@"; }
 wh_type() { xdotool type --delay 15 -- "$1"; }
 
-wh_clip_set() { printf '%s' "$1" | xclip -selection clipboard -i; }
+# xclip stays behind as the selection's owner until someone else copies; its
+# output must not hold a caller's $(...) open meanwhile.
+wh_clip_set() { printf '%s' "$1" | xclip -selection clipboard -i >/dev/null 2>&1; }
 wh_clip_get() { timeout 5 xclip -selection clipboard -o 2>/dev/null || true; }
 
+# ImageMagick's `import -window ID` can wait forever on a window of Wine's,
+# so the whole screen is grabbed and cut to the window's geometry.
 wh_screenshot() { # WINDOW FILE
   mkdir -p "$(dirname "$2")"
-  import -display "$DISPLAY" -window "$1" "$2" 2>/dev/null ||
-    import -display "$DISPLAY" -window root "$2"
+  local X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)" || true
+  if [[ -n "${WIDTH:-}" && -n "${HEIGHT:-}" ]]; then
+    timeout 30 import -display "$DISPLAY" -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"
+  else
+    timeout 30 import -display "$DISPLAY" -window root "$2"
+  fi
 }
 
 check() { # NAME COMMAND...
