@@ -29,6 +29,7 @@ function parseArgs(argv) {
     else if (a === '--fixtures') opts.fixtures = next();
     else if (a === '--tokenizer') opts.tokenizer = next();
     else if (a === '--out') opts.out = next();
+    else if (a === '--dump') opts.dump = next();
     else if (a === '--check') opts.check = true;
     else throw new Error(`unknown argument ${a}`);
   }
@@ -179,6 +180,10 @@ async function main() {
   for (const p of problems) lines.push(`- ${p}`);
   const report = lines.join('\n') + '\n';
   if (opts.out) writeFileSync(opts.out, report);
+  if (opts.dump) {
+    writeFileSync(opts.dump, results.map((r) => JSON.stringify(
+      { id: r.rec.id, source: r.rec.source, before: r.before, after: r.after, text: r.rec.text, out: r.out })).join('\n') + '\n');
+  }
   process.stdout.write(report);
   if (opts.check && problems.length) process.exit(1);
 }
