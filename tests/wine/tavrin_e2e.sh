@@ -187,6 +187,22 @@ menu_choose() { # DOWN_PRESSES
   wh_key Return
 }
 
+# Wine shows notification icons in its own "Wine System Tray" window when
+# the display has no tray of its own; the icon sits at its left end.
+tray=$(xdotool search --onlyvisible --name "Wine System Tray" 2>/dev/null | head -n 1 || true)
+if [[ -n "$tray" ]]; then
+  wh_screenshot "$tray" "$artifacts/tray.png"
+  xdotool mousemove --window "$tray" 8 8 click 1
+  check "a click on the tray icon opens the dashboard" wh_wait_window "Dashboard" 20
+  wh_focus "$WH_WINDOW"
+  wh_key alt+F4
+  closed() { ! xdotool search --onlyvisible --name "Dashboard" >/dev/null 2>&1; }
+  for _ in $(seq 1 50); do closed && break; sleep 0.2; done
+  check "Alt+F4 closes the dashboard" closed
+else
+  echo "note: Wine shows no tray window on this display; the icon click is not tested"
+fi
+
 check "Alt+P opens the tray menu" menu_choose 2
 check "\"  Open Dashboard\" opens the dashboard" wh_wait_window "Dashboard" 20
 dashboard=$WH_WINDOW
