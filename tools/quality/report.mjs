@@ -5,9 +5,11 @@
 //
 // Usage: node tools/quality/report.mjs --compress BIN --config FILE
 //          --corpus FILE.jsonl --fixtures FILE.jsonl [--tokenizer DIR]
-//          [--out REPORT.md] [--check]
+//          [--out REPORT.md] [--dump OUTPUTS.jsonl] [--check]
 // With --check the exit status is 1 when any word is damaged, any negation
-// or number is lost, or any protected fixture span is not kept exactly.
+// or number is lost, any protected fixture span is not kept exactly, or a
+// fixture's own expectations fail (keep_words, drop_words, max_ratio).
+// --dump writes every input with its output, for reading them side by side.
 // Savings are reported, never asserted.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { spawn } from 'node:child_process';
@@ -149,6 +151,18 @@ async function main() {
     if (a.numbersLost) problems.push(`${rec.id}: ${a.numbersLost} number(s) lost`);
     for (const span of rec.protected || []) {
       if (!out.includes(span)) problems.push(`${rec.id}: protected text not kept: ${JSON.stringify(span)}`);
+    }
+    // Fixtures may also say what the request must still contain, what must
+    // be gone, and how much shorter it must at least become.
+    const outWords = new Set(words(out));
+    for (const w of rec.keep_words || []) {
+      if (!outWords.has(w.toLowerCase())) problems.push(`${rec.id}: word lost: ${w}`);
+    }
+    for (const w of rec.drop_words || []) {
+      if (outWords.has(w.toLowerCase())) problems.push(`${rec.id}: word not removed: ${w}`);
+    }
+    if (rec.max_ratio !== undefined && after > rec.max_ratio * before) {
+      problems.push(`${rec.id}: ${before} -> ${after} tokens, more than ${rec.max_ratio} of the input`);
     }
     results.push({ rec, out, before, after });
   });
