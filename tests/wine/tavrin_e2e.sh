@@ -17,7 +17,7 @@ source "$root/tests/wine/harness.sh"
 
 win="$root/build/windows"
 artifacts="$root/build/artifacts"
-for exe in tavrin.exe tavrin-compress.exe; do
+for exe in tavrin.exe tavrin-compress.exe tray_probe.exe; do
   [[ -f "$win/$exe" ]] || { echo "FAIL: $win/$exe is missing (run scripts/build-windows)"; exit 1; }
 done
 
@@ -25,7 +25,7 @@ wh_start
 
 app="$(wh_drive_c)/Tavrin"
 mkdir -p "$app" "$artifacts"
-cp "$win/tavrin.exe" "$win/tavrin-compress.exe" "$root/config.json" "$app/"
+cp "$win/tavrin.exe" "$win/tavrin-compress.exe" "$win/tray_probe.exe" "$root/config.json" "$app/"
 exe='C:\Tavrin\tavrin.exe'
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 
@@ -188,17 +188,31 @@ menu_choose() { # DOWN_PRESSES
 }
 
 # Wine shows notification icons in its own "Wine System Tray" window when
-# the display has no tray of its own; the icon sits at its left end.
+# the display has no tray of its own (the icon sits at its left end), and
+# hides that window while it holds no icon.
+tray_shown() { xdotool search --onlyvisible --name "Wine System Tray" >/dev/null 2>&1; }
+tray_hidden() { ! tray_shown; }
+wait_for() { # COMMAND... : up to 10 s
+  local i
+  for i in $(seq 1 50); do "$@" && return 0; sleep 0.2; done
+  return 1
+}
 tray=$(xdotool search --onlyvisible --name "Wine System Tray" 2>/dev/null | head -n 1 || true)
 if [[ -n "$tray" ]]; then
+  # An Explorer restart: the icon is lost, then the new taskbar announces
+  # itself with "TaskbarCreated" and the program must add its icon again.
+  check "the test removes the tray icon" wine 'C:\Tavrin\tray_probe.exe' delete
+  check "without the icon Wine's tray is empty" wait_for tray_hidden
+  check "\"TaskbarCreated\" is broadcast" wine 'C:\Tavrin\tray_probe.exe' broadcast
+  check "the program adds its icon again after \"TaskbarCreated\"" wait_for tray_shown
+  tray=$(xdotool search --onlyvisible --name "Wine System Tray" 2>/dev/null | head -n 1 || true)
   wh_screenshot "$tray" "$artifacts/tray.png"
   xdotool mousemove --window "$tray" 8 8 click 1
   check "a click on the tray icon opens the dashboard" wh_wait_window "Dashboard" 20
   wh_focus "$WH_WINDOW"
   wh_key alt+F4
   closed() { ! xdotool search --onlyvisible --name "Dashboard" >/dev/null 2>&1; }
-  for _ in $(seq 1 50); do closed && break; sleep 0.2; done
-  check "Alt+F4 closes the dashboard" closed
+  check "Alt+F4 closes the dashboard" wait_for closed
 else
   echo "note: Wine shows no tray window on this display; the icon click is not tested"
 fi
