@@ -54,6 +54,12 @@ const NEGATIONS = new Set(['not', 'no', 'never', 'nor', 'none', 'nothing', 'nobo
   'nowhere', 'neither', 'without', 'cannot']);
 const isNegation = (w) => NEGATIONS.has(w) || /n['’]t$/.test(w);
 const NUMBER = /\p{N}+(?:[.,]\p{N}+)*/gu;
+// A footnote mark of pasted encyclopedia text ("retired.[1]", "city,[4][5]")
+// refers to a reference list the prompt does not carry; it is not a number
+// of the request. The shipped vocabulary drops such marks after punctuation,
+// so the number count leaves exactly those out.
+const FOOTNOTE = /([.,;:)"”’])(?:\[\p{N}{1,3}\])+/gu;
+const numbers = (text) => text.replace(FOOTNOTE, '$1').match(NUMBER) || [];
 
 function multiset(list) {
   const m = new Map();
@@ -112,9 +118,9 @@ function analyse(input, output, allowed) {
   const damaged = words(output).filter((w) => !inWords.has(w) && !allowed.has(w));
   const negIn = words(input).filter(isNegation).length;
   const negOut = words(output).filter(isNegation).length;
-  const numsOut = multiset(output.match(NUMBER) || []);
+  const numsOut = multiset(numbers(output));
   let numbersLost = 0;
-  for (const [n, c] of multiset(input.match(NUMBER) || [])) {
+  for (const [n, c] of multiset(numbers(input))) {
     numbersLost += Math.max(0, c - (numsOut.get(n) || 0));
   }
   return { damaged, negationsLost: Math.max(0, negIn - negOut), numbersLost };
