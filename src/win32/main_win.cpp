@@ -7,5 +7,9 @@
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   tavrin::win32::Win32Platform platform;
   tavrin::shell::App app(platform);
-  return app.run();
+  const int code = app.run();
+  // A clipboard-restore task may still be sleeping on its own thread and it
+  // uses the platform: end the process (which stops that thread) while the
+  // platform still exists, instead of returning and destroying it first.
+  ExitProcess(static_cast<UINT>(code));
 }
