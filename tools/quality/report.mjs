@@ -188,7 +188,7 @@ async function main() {
   lines.push('');
   lines.push('Samples (before → after):');
   lines.push('');
-  const sampleIds = new Set(['awesome-chatgpt-prompts-2', 'databricks-dolly-15k-5', 'awesome-chatgpt-prompts-30']);
+  const sampleIds = new Set(['list-vs-tuple', 'awesome-chatgpt-prompts-30', 'databricks-dolly-15k-29']);
   const samples = results.filter((r) => sampleIds.has(r.rec.id));
   for (const r of (samples.length ? samples : results.slice(0, 3))) {
     lines.push(`- \`${r.rec.id}\` (${r.before} → ${r.after} tokens)`);
