@@ -72,13 +72,16 @@ std::optional<std::string> read_clipboard_text(Clipboard& clipboard, Timing& tim
 bool write_clipboard_text(Clipboard& clipboard, Timing& timing, std::string_view text,
                           std::uint32_t* sequence) {
   const std::u16string units = utf8_to_utf16(text);
-  OpenClipboard open(clipboard, timing);
-  if (!open) {
-    *sequence = clipboard.sequence_number();
-    return false;
+  bool ok = false;
+  {
+    OpenClipboard open(clipboard, timing);
+    if (open) {
+      clipboard.empty();
+      ok = clipboard.set_text(units);
+    }
   }
-  clipboard.empty();
-  const bool ok = clipboard.set_text(units);
+  // Read once the clipboard is closed: the system may add synthesised
+  // formats at close (Wine does), which moves the number once more.
   *sequence = clipboard.sequence_number();
   return ok;
 }

@@ -206,6 +206,17 @@ TEST_F(CompressAction_, RestoresClipboardsWithoutText) {
   }
 }
 
+// Wine synthesises CF_TEXT and friends when the clipboard closes, which moves
+// the sequence number after our write: the restore must still happen.
+TEST_F(CompressAction_, RestoresWhenTheSystemAddsFormatsAtClose) {
+  sim.synthesise_formats_at_close = true;
+  sim.set_field("x       y", 0, 0);
+  ASSERT_TRUE(action.compress_selection(config).has_value());
+  sim.advance(600);
+  EXPECT_EQ(sim.clipboard_content, user_clipboard);
+  EXPECT_EQ(sim.restores, 1);
+}
+
 // Data safety (issue 7): a newer copy made by the user before the restore is kept.
 TEST_F(CompressAction_, RestoreNeverOverwritesANewerCopy) {
   sim.set_field("x       y", 0, 0);

@@ -61,11 +61,13 @@ bool SimDesktop::open() {
     return false;
   }
   open_ = true;
+  sequence_at_open_ = sequence;
   return true;
 }
 
 void SimDesktop::close() {
   if (!open_) ++misuse;
+  if (open_ && synthesise_formats_at_close && sequence != sequence_at_open_) changed();
   open_ = false;
 }
 

@@ -103,6 +103,10 @@ class SimDesktop : public Platform {
   Rect default_window_rect_origin{100, 50, 0, 0};  // where new windows start
   bool zero_window_rect = false;
   std::deque<std::uint32_t> menu_answers;  // ids chosen in order; 0 when empty
+  // As Wine (and Windows for some formats) does: text written while the
+  // clipboard was open gets synthesised formats at close, which moves the
+  // sequence number once more.
+  bool synthesise_formats_at_close = false;
 
   // --- What happened ---------------------------------------------------
   std::vector<std::string> events;  // start-up's visible steps, in order
@@ -204,6 +208,7 @@ class SimDesktop : public Platform {
   void changed() { ++sequence; }
 
   bool open_ = false;
+  std::uint32_t sequence_at_open_ = 0;
   bool in_task_ = false;
   bool ctrl_down_ = false;
   std::uint64_t task_order_ = 0;
