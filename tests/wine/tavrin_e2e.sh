@@ -239,6 +239,30 @@ check "the menu's Quit is chosen" menu_choose 3
 wh_wait_exit "$tavrin_pid" 30
 check_eq "Quit ends the program with exit code 0" 0 "$WH_EXIT_CODE"
 
+# --- Log-off ------------------------------------------------------------------
+# `wineboot --end-session` asks every top-level window of the session with
+# WM_QUERYENDSESSION and ends it with WM_ENDSESSION, as a log-off does.
+# Notepad goes first: with unsaved text it would hold the log-off with its
+# save question.
+wine taskkill /F /IM notepad.exe >/dev/null 2>&1 || true
+pushd "$app" >/dev/null
+wine "$exe" >/dev/null 2>"$WH_DIR/logoff.err" &
+tavrin_pid=$!
+WH_PIDS+=("$tavrin_pid")
+popd >/dev/null
+wh_wait_line "$WH_DIR/logoff.err" "[TVX] Running" 60 || true
+# (wineboot also starts the Run entries again; their output goes to its log.)
+end_session() { timeout 60 wineboot --end-session >"$WH_DIR/wineboot.log" 2>&1; }
+check "the session is ended" end_session
+wh_wait_exit "$tavrin_pid" 30
+check_eq "at log-off the program ends with exit code 0" 0 "$WH_EXIT_CODE"
+if [[ -n "$tray" ]]; then
+  check "at log-off the tray icon is removed" wait_for tray_hidden
+fi
+
+# The program's own lines (without Wine's trace) for a look after the run.
+grep -a '^\[TVX\]\|^━' "$log" >"$artifacts/tavrin-stderr.log" || true
+
 echo "numbers: prompt $prompt_bytes bytes, result $((prompt_bytes - chars_saved)) bytes," \
   "saved $chars_saved chars = $tokens_saved tokens per compression, dashboard total $total_tokens tokens ($money)"
 wh_finish
