@@ -17,7 +17,7 @@ source "$root/tests/wine/harness.sh"
 
 win="$root/build/windows"
 artifacts="$root/build/artifacts"
-for exe in tavrin.exe tavrin-compress.exe tray_probe.exe; do
+for exe in tavrin.exe tavrin-compress.exe tray_probe.exe platform_probe.exe; do
   [[ -f "$win/$exe" ]] || { echo "FAIL: $win/$exe is missing (run scripts/build-windows)"; exit 1; }
 done
 
@@ -25,7 +25,8 @@ wh_start
 
 app="$(wh_drive_c)/Tavrin"
 mkdir -p "$app" "$artifacts"
-cp "$win/tavrin.exe" "$win/tavrin-compress.exe" "$win/tray_probe.exe" "$root/config.json" "$app/"
+cp "$win/tavrin.exe" "$win/tavrin-compress.exe" "$win/tray_probe.exe" "$win/platform_probe.exe" \
+  "$root/config.json" "$app/"
 exe='C:\Tavrin\tavrin.exe'
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 
@@ -78,6 +79,11 @@ notepad_set() { # TEXT
   wh_key End
   sleep 0.5
 }
+
+# --- The Win32 layer's verbs on their own ------------------------------------------
+# The clipboard snapshot with an image and rich text, raw UTF-16, the
+# registry value and the process verbs (its own PASS/FAIL lines).
+check "the Win32 layer's verbs work against the real system" wine 'C:\Tavrin\platform_probe.exe'
 
 # --- Without any config.json: exit code 1 and the ERROR line ------------------
 empty="$WH_DIR/empty"
