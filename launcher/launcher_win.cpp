@@ -63,16 +63,36 @@ class ScopedHandle {
   HANDLE handle_ = nullptr;
 };
 
-// CreateProcessW with default creation flags, the launcher's environment and
-// current directory; the program is found by the normal search rules because
-// it goes in the (writable) command line, not as the application name.
+// The system tools (tasklist, taskkill, cmd) are named without a folder.
+// Left to the normal search rules, CreateProcessW would try the launcher's
+// folder and the current directory before system32, so a planted
+// tasklist.exe there would run; name the system directory's copy instead.
+std::optional<std::wstring> system_tool_path(const std::string& program) {
+  if (program.find_first_of("\\/:") != std::string::npos) return std::nullopt;
+  wchar_t directory[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  std::wstring path(directory, length);
+  path += L'\\';
+  path += widen(program);
+  if (path.size() < 4 || _wcsicmp(path.c_str() + path.size() - 4, L".exe") != 0) path += L".exe";
+  return path;
+}
+
+// CreateProcessW with the launcher's environment and current directory. The
+// quoted command line goes in the (writable) command-line buffer; a system
+// tool's full path goes in as the application name. Console tools get no
+// console window, so nothing flashes on the screen while the launcher paints.
 bool create_process(const Command& command, STARTUPINFOW& startup, bool inherit_handles,
                     PROCESS_INFORMATION& process) {
   const std::optional<std::string> line = build_command_line(command);
   if (!line) return false;
   std::wstring buffer = widen(*line);
-  return CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, inherit_handles ? TRUE : FALSE,
-                        0, nullptr, nullptr, &startup, &process) != FALSE;
+  const std::optional<std::wstring> tool = system_tool_path(command.program);
+  const DWORD flags = tool ? CREATE_NO_WINDOW : 0;
+  return CreateProcessW(tool ? tool->c_str() : nullptr, buffer.data(), nullptr, nullptr,
+                        inherit_handles ? TRUE : FALSE, flags, nullptr, nullptr, &startup,
+                        &process) != FALSE;
 }
 
 class Win32Platform final : public LauncherPlatform {
