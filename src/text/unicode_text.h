@@ -44,6 +44,9 @@ struct LowerCaseForm {
 // U+FFFD).
 std::size_t decode_char(std::string_view text, std::size_t pos, char32_t* c);
 
+// Appends the UTF-8 form of `c` (a scalar value, not a surrogate) to `out`.
+void append_utf8(std::string& out, char32_t c);
+
 // True when `text` is well-formed UTF-8; otherwise `*bad_offset` (when not
 // null) receives the offset of the first byte that is not.
 [[nodiscard]] bool is_valid_utf8(std::string_view text, std::size_t* bad_offset = nullptr);
