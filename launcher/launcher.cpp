@@ -110,9 +110,11 @@ std::string exe_directory(LauncherPlatform& platform) {
 }
 
 bool is_app_running(LauncherPlatform& platform) {
-  const std::optional<std::string> output = platform.run_captured(tasklist_command());
+  const std::optional<CapturedOutput> output = platform.run_captured(tasklist_command());
   if (!output) return false;
-  return decode_utf8_lossy(*output).find(kImageName) != std::string::npos;
+  // Only the listing counts: an error text on standard error that happens to
+  // name the image does not mean the program runs.
+  return decode_utf8_lossy(output->standard_output).find(kImageName) != std::string::npos;
 }
 
 void stop_app(LauncherPlatform& platform) { (void)platform.run_captured(taskkill_command()); }

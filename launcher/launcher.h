@@ -80,8 +80,8 @@ inline constexpr MessageBoxSpec kMainProgramMissingBox{
 
 // The install directory: the directory of the launcher's own executable.
 [[nodiscard]] std::string exe_directory(LauncherPlatform& platform);
-// True exactly when tasklist's output, decoded as UTF-8 with replacement,
-// contains "tavrin.exe"; false when tasklist cannot be started.
+// True exactly when tasklist's standard output, decoded as UTF-8 with
+// replacement, contains "tavrin.exe"; false when tasklist cannot be started.
 [[nodiscard]] bool is_app_running(LauncherPlatform& platform);
 // Runs taskkill /F /IM tavrin.exe to completion and ignores the outcome.
 void stop_app(LauncherPlatform& platform);

@@ -17,6 +17,12 @@ namespace tavrin::launcher {
 // A COLORREF value, 0x00BBGGRR.
 using Colour = std::uint32_t;
 
+// What a command wrote, standard output and standard error apart.
+struct CapturedOutput {
+  std::string standard_output;
+  std::string standard_error;
+};
+
 enum class MessageBoxOwner { none, launcher_window };
 
 struct MessageBoxSpec {
@@ -37,10 +43,10 @@ class LauncherPlatform {
   virtual ~LauncherPlatform() = default;
 
   // Runs the command to completion with standard output and standard error
-  // captured together and standard input closed; returns the captured bytes,
-  // or std::nullopt when the process cannot be started. The exit code is not
-  // reported: nothing here consults it.
-  virtual std::optional<std::string> run_captured(const Command& command) = 0;
+  // captured (each on its own) and standard input closed; returns the
+  // captured bytes, or std::nullopt when the process cannot be started. The
+  // exit code is not reported: nothing here consults it.
+  virtual std::optional<CapturedOutput> run_captured(const Command& command) = 0;
   // Starts the command and does not wait for it; a failure is not reported
   // because the launcher ignores it.
   virtual void start_detached(const Command& command) = 0;

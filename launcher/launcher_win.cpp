@@ -95,18 +95,44 @@ bool create_process(const Command& command, STARTUPINFOW& startup, bool inherit_
                         &process) != FALSE;
 }
 
+// Reads a pipe until every writer has closed it.
+std::string read_to_end(HANDLE pipe) {
+  std::string text;
+  char chunk[4096];
+  DWORD got = 0;
+  while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+  return text;
+}
+
+struct PipeReader {
+  HANDLE pipe;
+  std::string text;
+};
+
+DWORD WINAPI read_pipe_thread(void* parameter) {
+  auto* reader = static_cast<PipeReader*>(parameter);
+  reader->text = read_to_end(reader->pipe);
+  return 0;
+}
+
 class Win32Platform final : public LauncherPlatform {
  public:
   explicit Win32Platform(HWND window) : window_(window) {}
 
-  std::optional<std::string> run_captured(const Command& command) override {
+  std::optional<CapturedOutput> run_captured(const Command& command) override {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    ScopedHandle read_end;
-    ScopedHandle write_end;
-    if (!CreatePipe(read_end.out(), write_end.out(), &inheritable, 0)) return std::nullopt;
-    // Only the write end goes to the child; a read end left in the child
-    // would keep the pipe open and the read below would never see its end.
-    SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
+    ScopedHandle output_read;
+    ScopedHandle output_write;
+    ScopedHandle error_read;
+    ScopedHandle error_write;
+    if (!CreatePipe(output_read.out(), output_write.out(), &inheritable, 0) ||
+        !CreatePipe(error_read.out(), error_write.out(), &inheritable, 0)) {
+      return std::nullopt;
+    }
+    // Only the write ends go to the child; a read end left in the child
+    // would keep its pipe open and the reads below would never see the end.
+    SetHandleInformation(output_read.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(error_read.get(), HANDLE_FLAG_INHERIT, 0);
     // Standard input reads as at its end at once.
     ScopedHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    &inheritable, OPEN_EXISTING, 0, nullptr));
@@ -115,23 +141,32 @@ class Win32Platform final : public LauncherPlatform {
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input.get() == INVALID_HANDLE_VALUE ? nullptr : input.get();
-    startup.hStdOutput = write_end.get();
-    startup.hStdError = write_end.get();
+    startup.hStdOutput = output_write.get();
+    startup.hStdError = error_write.get();
     PROCESS_INFORMATION process{};
     if (!create_process(command, startup, true, process)) return std::nullopt;
     ScopedHandle process_handle(process.hProcess);
     ScopedHandle thread_handle(process.hThread);
-    write_end.reset();
+    output_write.reset();
+    error_write.reset();
     input.reset();
 
-    std::string output;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(read_end.get(), chunk, sizeof chunk, &got, nullptr) && got > 0) {
-      output.append(chunk, got);
+    // The two pipes are read at the same time: a child that fills one pipe
+    // while the launcher waits on the other would otherwise block for good.
+    // Without a second thread, standard error is closed instead, so the
+    // child's writes there fail rather than block.
+    PipeReader error_reader{error_read.get(), {}};
+    ScopedHandle reader(CreateThread(nullptr, 0, &read_pipe_thread, &error_reader, 0, nullptr));
+    if (reader.get() == nullptr) error_read.reset();
+
+    CapturedOutput captured;
+    captured.standard_output = read_to_end(output_read.get());
+    if (reader.get() != nullptr) {
+      WaitForSingleObject(reader.get(), INFINITE);
+      captured.standard_error = std::move(error_reader.text);
     }
     WaitForSingleObject(process_handle.get(), INFINITE);
-    return output;
+    return captured;
   }
 
   void start_detached(const Command& command) override {

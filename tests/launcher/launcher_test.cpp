@@ -32,15 +32,17 @@ std::string hex(std::uint32_t v) {
 class FakePlatform : public LauncherPlatform {
  public:
   std::optional<std::string> tasklist_output = "";  // std::nullopt: cannot start
+  std::string tasklist_error;                        // its standard error
   std::string exe_path = "C:\\Tavrin\\TavrinLauncher.exe";
   std::set<std::string> files;
   int message_box_answer = 1;  // IDOK
   std::vector<std::string> calls;
 
-  std::optional<std::string> run_captured(const Command& command) override {
+  std::optional<CapturedOutput> run_captured(const Command& command) override {
     calls.push_back("run " + join(command));
-    if (command.program == "tasklist") return tasklist_output;
-    return std::string("SUCCESS");
+    if (command.program != "tasklist") return CapturedOutput{"SUCCESS", ""};
+    if (!tasklist_output) return std::nullopt;
+    return CapturedOutput{*tasklist_output, tasklist_error};
   }
   void start_detached(const Command& command) override { calls.push_back("start " + join(command)); }
   bool file_exists(const std::string& path) override {
@@ -104,6 +106,7 @@ struct RunningRow {
   const char* name;
   std::optional<std::string> output;
   bool running;
+  std::string error = "";  // what tasklist writes to standard error
 };
 
 const RunningRow kRunningRows[] = {
@@ -116,6 +119,9 @@ const RunningRow kRunningRows[] = {
     {"InvalidBytesAround", "\xFF\xE2\x82tavrin.exe\x80", true},
     {"SplitByInvalidByte", "tavrin\x80.exe", false},
     {"PrefixOnly", "tavrin.ex", false},
+    // Only standard output answers; standard error is captured and dropped.
+    {"NameOnlyOnStandardError", "", false, "ERROR: tavrin.exe\r\n"},
+    {"StandardErrorDoesNotHideOutput", "tavrin.exe  4242 Console\r\n", true, "ERROR: busy\r\n"},
 };
 
 class IsAppRunning : public testing::TestWithParam<RunningRow> {};
@@ -123,6 +129,7 @@ class IsAppRunning : public testing::TestWithParam<RunningRow> {};
 TEST_P(IsAppRunning, SubstringOfDecodedTasklistOutput) {
   FakePlatform fake;
   fake.tasklist_output = GetParam().output;
+  fake.tasklist_error = GetParam().error;
   EXPECT_EQ(is_app_running(fake), GetParam().running);
   EXPECT_THAT(fake.calls, ElementsAre(kTasklist));
 }
