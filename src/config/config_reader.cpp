@@ -362,6 +362,7 @@ class TextStream {
   Ch Peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
   Ch Take() { return pos_ < text_.size() ? text_[pos_++] : '\0'; }
   std::size_t Tell() const { return pos_; }
+  std::string_view text() const { return text_; }
   // Writing is only used by in-situ parsing, which the reader does not use.
   Ch* PutBegin() { return nullptr; }
   void Put(Ch) {}
@@ -429,6 +430,17 @@ class RecordReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Reco
   bool Double(double d) {
     const Slot slot = next_slot();
     if (slot.want == Want::kSkip) return true;
+    // A whole negative number below the signed 64-bit range arrives here
+    // too; for an unsigned field it is still a negative number, told by
+    // its digits as written.
+    if (slot.want == Want::kUsize || slot.want == Want::kU64) {
+      const std::string_view literal = number_literal();
+      if (literal.size() > 1 && literal.front() == '-' &&
+          literal.find_first_not_of("0123456789", 1) == std::string_view::npos) {
+        return fail("invalid value: integer `" + std::string(literal) + "`, expected " + slot_expected(slot),
+                    token_end());
+      }
+    }
     return invalid_type(slot, "floating point `" + format_float(d) + "`");
   }
 
@@ -682,6 +694,16 @@ class RecordReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Reco
   }
   bool invalid_type(const Slot& slot, const std::string& found, std::size_t index) {
     return fail("invalid type: " + found + ", expected " + slot_expected(slot), index);
+  }
+
+  // The text of the number token just read.
+  std::string_view number_literal() const {
+    const std::string_view text = stream_.text().substr(0, stream_.Tell());
+    std::size_t start = text.size();
+    while (start > 0 && std::string_view("0123456789+-.eE").find(text[start - 1]) != std::string_view::npos) {
+      --start;
+    }
+    return text.substr(start);
   }
 
   // Index of the last character of a scalar token just read.

@@ -189,6 +189,11 @@ std::vector<ErrorCase> error_cases() {
       {"UnsignedWithExponent", with_mcn("1e2"),
        "invalid type: floating point `100.0`, expected usize at line 71 column 35"},
       {"UnsignedNegative", with_mcn("-1"), "invalid value: integer `-1`, expected usize at line 71 column 34"},
+      // Still a whole negative number, though too large for any signed integer.
+      {"UnsignedNegativeBeyondSignedRange", with_mcn("-99999999999999999999"),
+       "invalid value: integer `-99999999999999999999`, expected usize at line 71 column 53"},
+      {"UnsignedNegativeWithFraction", with_mcn("-1.5"),
+       "invalid type: floating point `-1.5`, expected usize at line 71 column 36"},
       {"UnsignedAsString", with_mcn("\"2\""), "invalid type: string \"2\", expected usize at line 71 column 35"},
       {"UnsignedAboveRange", with_mcn("18446744073709551616"),
        "invalid type: floating point `18446744073709552000.0`, expected usize at line 71 column 52"},
