@@ -158,14 +158,17 @@ async function main() {
     for (const span of rec.protected || []) {
       if (!out.includes(span)) problems.push(`${rec.id}: protected text not kept: ${JSON.stringify(span)}`);
     }
-    // Fixtures may also say what the request must still contain, what must
-    // be gone, and how much shorter it must at least become.
+    // Fixtures may also say what the request must still contain, which words
+    // and texts must be gone, and how much shorter it must at least become.
     const outWords = new Set(words(out));
     for (const w of rec.keep_words || []) {
       if (!outWords.has(w.toLowerCase())) problems.push(`${rec.id}: word lost: ${w}`);
     }
     for (const w of rec.drop_words || []) {
       if (outWords.has(w.toLowerCase())) problems.push(`${rec.id}: word not removed: ${w}`);
+    }
+    for (const text of rec.removed || []) {
+      if (out.includes(text)) problems.push(`${rec.id}: text not removed: ${JSON.stringify(text)}`);
     }
     if (rec.max_ratio !== undefined && after > rec.max_ratio * before) {
       problems.push(`${rec.id}: ${before} -> ${after} tokens, more than ${rec.max_ratio} of the input`);
