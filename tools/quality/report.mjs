@@ -6,9 +6,10 @@
 // Usage: node tools/quality/report.mjs --compress BIN --config FILE
 //          --corpus FILE.jsonl --fixtures FILE.jsonl [--tokenizer DIR]
 //          [--out REPORT.md] [--dump OUTPUTS.jsonl] [--check]
-// With --check the exit status is 1 when any word is damaged, any negation
-// or number is lost, any protected fixture span is not kept exactly, or a
-// fixture's own expectations fail (keep_words, drop_words, max_ratio).
+// With --check the exit status is 1 when any word is damaged, any negation,
+// number or constraint word is lost, any protected fixture span is not kept
+// exactly, or a fixture's own expectations fail (keep_words, drop_words,
+// removed, max_ratio).
 // --dump writes every input with its output, for reading them side by side.
 // Savings are reported, never asserted.
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -54,11 +55,18 @@ const NEGATIONS = new Set(['not', 'no', 'never', 'nor', 'none', 'nothing', 'nobo
   'nowhere', 'neither', 'without', 'cannot']);
 const isNegation = (w) => NEGATIONS.has(w) || /n['’]t$/.test(w);
 const NUMBER = /\p{N}+(?:[.,]\p{N}+)*/gu;
+// Words that bound what is asked: dropping one leaves a damage-free text
+// that asks for something else ("not very good" -> "not good", "only the
+// code" -> "the code", "at least 3" -> "3").
+const CONSTRAINTS = new Set(['only', 'exactly', 'least', 'most', 'very', 'quite',
+  'every', 'always', 'must', 'few', 'little', 'more', 'less', 'both', 'either',
+  'simply', 'honestly', 'literally']);
 // A footnote mark of pasted encyclopedia text ("retired.[1]", "city,[4][5]")
 // refers to a reference list the prompt does not carry; it is not a number
-// of the request. The shipped vocabulary drops such marks after punctuation,
-// so the number count leaves exactly those out.
-const FOOTNOTE = /([.,;:)"”’])(?:\[\p{N}{1,3}\])+/gu;
+// of the request. The shipped vocabulary drops such marks after punctuation
+// (not after a closing parenthesis, where "f()[0]" is code), so the number
+// count leaves exactly those out.
+const FOOTNOTE = /([.,;:"”’])(?:\[\p{N}{1,3}\])+/gu;
 const numbers = (text) => text.replace(FOOTNOTE, '$1').match(NUMBER) || [];
 
 function multiset(list) {
@@ -123,7 +131,12 @@ function analyse(input, output, allowed) {
   for (const [n, c] of multiset(numbers(input))) {
     numbersLost += Math.max(0, c - (numsOut.get(n) || 0));
   }
-  return { damaged, negationsLost: Math.max(0, negIn - negOut), numbersLost };
+  const outCounts = multiset(words(output));
+  const constraintsLost = [];
+  for (const [w, c] of multiset(words(input).filter((x) => CONSTRAINTS.has(x)))) {
+    if ((outCounts.get(w) || 0) < c) constraintsLost.push(w);
+  }
+  return { damaged, negationsLost: Math.max(0, negIn - negOut), numbersLost, constraintsLost };
 }
 
 async function main() {
@@ -155,6 +168,7 @@ async function main() {
     if (a.damaged.length) problems.push(`${rec.id}: damaged words: ${a.damaged.join(', ')}`);
     if (a.negationsLost) problems.push(`${rec.id}: ${a.negationsLost} negation(s) lost`);
     if (a.numbersLost) problems.push(`${rec.id}: ${a.numbersLost} number(s) lost`);
+    if (a.constraintsLost.length) problems.push(`${rec.id}: constraint words lost: ${a.constraintsLost.join(', ')}`);
     for (const span of rec.protected || []) {
       if (!out.includes(span)) problems.push(`${rec.id}: protected text not kept: ${JSON.stringify(span)}`);
     }
