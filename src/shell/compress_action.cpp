@@ -196,7 +196,9 @@ std::optional<CompressResult> CompressAction::compress_selection(const Config& c
 
   process_.write_stderr("[TVX] Compressing " + std::to_string(copied->size()) + " chars\u2026\n");
   const PipelineResult result = pipeline_(*copied, config);
-  if (result.tokens_saved == 0) {
+  // A text that compresses to nothing but white space ("Ok.", "Thanks!") is
+  // left alone: pasting it would wipe the whole field.
+  if (result.tokens_saved == 0 || is_blank(result.text)) {
     restore_clipboard(clipboard_, timing_, *saved);
     return std::nullopt;
   }

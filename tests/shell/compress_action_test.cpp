@@ -265,6 +265,31 @@ TEST_F(CompressAction_, SecondActionThatPastesNothingRestoresTheUsersClipboard) 
   EXPECT_EQ(sim.restores, 1);
 }
 
+// A text that compresses to nothing (a lone "Ok." or "Thanks!") would wipe the
+// field if pasted: the action ends as if nothing was saved.
+TEST_F(CompressAction_, BlankResultLeavesTheFieldAndClipboardAlone) {
+  for (const char* blank : {"", " \n "}) {
+    SCOPED_TRACE(testing::PrintToString(blank));
+    sim::SimDesktop s;
+    s.clipboard_content = user_clipboard;
+    s.set_field("Thanks so much!", 0, 0);
+    CompressAction blanking{s, s, s, s, [blank](std::string_view text, const Config&) {
+                              PipelineResult r;
+                              r.text = blank;
+                              r.chars_saved = text.size();
+                              r.tokens_saved = 4;
+                              r.passes = 1;
+                              return r;
+                            }};
+    EXPECT_FALSE(blanking.compress_selection(config).has_value());
+    EXPECT_EQ(s.field->text, "Thanks so much!");
+    EXPECT_EQ(s.clipboard_content, user_clipboard);
+    s.advance(2000);
+    EXPECT_EQ(s.clipboard_content, user_clipboard);
+    EXPECT_EQ(s.restores, 1);
+  }
+}
+
 // Data safety (issue 7): a clipboard that is busy for a moment is retried.
 TEST_F(CompressAction_, BusyClipboardIsRetriedBeforeSaving) {
   sim.set_field("x       y", 0, 9);
