@@ -112,6 +112,30 @@ void BM_RunPipeline(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// One line without a break, made of the phrases that open the vocabulary's
+// protected spans ("Write an email ...", "how do you ...", "*a b", "/*"),
+// none of them closed: every span search fails, and must still take time in
+// proportion to the text, not to the text times the number of openings.
+std::string one_long_line(std::size_t size) {
+  static const char* const kPieces[] = {
+      "Write an email to my boss about the plan and keep it short; ", "how do you do this thing well ",
+      "*a b c ", "/* x ", "Translate this text into ", "Can you write a poem about it and then ",
+      "the text above ", "I think that we ", "Thanks so much for ", "para los "};
+  std::string text;
+  for (std::size_t i = 0; text.size() < size; ++i) text += kPieces[i % std::size(kPieces)];
+  text.resize(size);
+  return text;
+}
+
+void BM_RunPipelineOneLongLine(benchmark::State& state) {
+  const std::string text = one_long_line(static_cast<std::size_t>(state.range(0)));
+  const tavrin::Config& config = repository_config();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tavrin::run_pipeline(text, config));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 // 500 replacement pairs: the longer words of the corpus, each shortened to
 // its first four letters, so that many of them occur.
 tavrin::PhraseShortenerConfig five_hundred_pairs() {
@@ -148,6 +172,7 @@ constexpr std::int64_t kKiB = 1024;
 BENCHMARK(BM_ReplaceIgnoringCase)->Arg(kKiB)->Arg(64 * kKiB)->Arg(1024 * kKiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProtectRestore)->Arg(kKiB)->Arg(64 * kKiB)->Arg(1024 * kKiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RunPipeline)->Arg(kKiB)->Arg(64 * kKiB)->Arg(1024 * kKiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunPipelineOneLongLine)->Arg(kKiB)->Arg(64 * kKiB)->Arg(1024 * kKiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhraseShortener500)->Arg(kKiB)->Arg(64 * kKiB)->Arg(1024 * kKiB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
