@@ -122,18 +122,20 @@ async function compressAll(opts, records) {
 }
 
 function analyse(input, output, allowed) {
-  const inWords = new Set(words(input));
-  const damaged = words(output).filter((w) => !inWords.has(w) && !allowed.has(w));
-  const negIn = words(input).filter(isNegation).length;
-  const negOut = words(output).filter(isNegation).length;
+  const inList = words(input);
+  const outList = words(output);
+  const inWords = new Set(inList);
+  const damaged = outList.filter((w) => !inWords.has(w) && !allowed.has(w));
+  const negIn = inList.filter(isNegation).length;
+  const negOut = outList.filter(isNegation).length;
   const numsOut = multiset(numbers(output));
   let numbersLost = 0;
   for (const [n, c] of multiset(numbers(input))) {
     numbersLost += Math.max(0, c - (numsOut.get(n) || 0));
   }
-  const outCounts = multiset(words(output));
+  const outCounts = multiset(outList);
   const constraintsLost = [];
-  for (const [w, c] of multiset(words(input).filter((x) => CONSTRAINTS.has(x)))) {
+  for (const [w, c] of multiset(inList.filter((x) => CONSTRAINTS.has(x)))) {
     if ((outCounts.get(w) || 0) < c) constraintsLost.push(w);
   }
   return { damaged, negationsLost: Math.max(0, negIn - negOut), numbersLost, constraintsLost };
