@@ -182,7 +182,12 @@ std::optional<CompressResult> CompressAction::compress_selection(const Config& c
   send_ctrl(win::vk_c);
   wait(80);
   std::optional<std::string> copied = read_clipboard_text(clipboard_, timing_);
+  // Whether the text is the whole field (nothing usable was selected) or
+  // only the user's selection: the paste goes back where the text came
+  // from, so a compressed paragraph never wipes the rest of a document.
+  bool whole_field = false;
   if (!copied || is_blank(*copied)) {
+    whole_field = true;
     send_ctrl(win::vk_a);
     wait(50);
     send_ctrl(win::vk_c);
@@ -208,11 +213,17 @@ std::optional<CompressResult> CompressAction::compress_selection(const Config& c
     restore_clipboard(clipboard_, timing_, *saved);
     return std::nullopt;
   }
+  // Selecting the whole field again is only right when the whole field was
+  // taken; a selection is still active and the paste replaces just that.
+  const auto select_source = [&] {
+    if (!whole_field) return;
+    send_ctrl(win::vk_a);
+    wait(100);
+  };
   wait(30);
   release_ctrl_keys();
   wait(40);
-  send_ctrl(win::vk_a);
-  wait(100);
+  select_source();
   empty_clipboard(clipboard_, timing_);
   send_ctrl(win::vk_c);
   wait(100);
@@ -220,8 +231,7 @@ std::optional<CompressResult> CompressAction::compress_selection(const Config& c
   wait(50);
   release_ctrl_keys();
   wait(40);
-  send_ctrl(win::vk_a);
-  wait(100);
+  select_source();
   send_ctrl(win::vk_v);
   wait(200);
 
@@ -249,6 +259,16 @@ std::optional<CompressResult> CompressAction::compress_selection(const Config& c
     run_pending_restore(clipboard_, timing_, *pending_, generation);
   }
   return CompressResult{result.tokens_saved, result.chars_saved};
+}
+
+void CompressAction::restore_pending_now() {
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(pending_->mutex);
+    if (!pending_->active) return;
+    generation = pending_->generation;
+  }
+  run_pending_restore(clipboard_, timing_, *pending_, generation);
 }
 
 }  // namespace tavrin::shell

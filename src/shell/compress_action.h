@@ -1,7 +1,8 @@
 // What Ctrl+Space does: save the user's clipboard, copy the selection (or,
 // failing that, the whole focused field), compress it, paste the result over
-// the whole field and give the user's clipboard back 600 ms later from a
-// detached task. Keeps one thing between calls: the restore still pending.
+// what was copied (the selection, or the whole field) and give the user's
+// clipboard back 600 ms later from a detached task. Keeps one thing between
+// calls: the restore still pending.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,10 @@ class CompressAction {
   // The result of a pasted compression, or nullopt when nothing was pasted.
   // Runs on the main thread, no lock held.
   std::optional<CompressResult> compress_selection(const Config& config);
+
+  // Gives the user's clipboard back at once if a restore is still pending:
+  // the program is ending, and the detached task would die with it.
+  void restore_pending_now();
 
  private:
   Clipboard& clipboard_;

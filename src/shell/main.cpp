@@ -72,6 +72,9 @@ int App::loop() {
     platform_.dispatch(message);
     loop_message_ = nullptr;
   }
+  // Quitting within the restore delay of a paste would leave the compressed
+  // text on the user's clipboard for good.
+  compress_->restore_pending_now();
   return 0;
 }
 
@@ -140,6 +143,8 @@ std::optional<std::intptr_t> App::message_window_proc(const Message& message) {
       if (const WindowHandle window = handles_->message_window.exchange(0); window != 0) {
         remove_tray_icon(platform_, window);
       }
+      // The session may end without the loop getting back control.
+      compress_->restore_pending_now();
       platform_.post_quit_message(0);
       return 1;
     case win::wm_endsession:

@@ -40,10 +40,14 @@ const std::string kStartLines = "\n" + [] {
   return s;
 }() + "\n[TVX] Ctrl+Space fired\n";
 
-// The keys and waits after the compressed text went on the clipboard.
+// The keys and waits after the compressed text went on the clipboard: over
+// the whole field when the whole field was taken, else over the selection,
+// which is still active.
 const Keys kPasteKeys = concat({release_ctrl(), {ctrl(win::vk_a)}, {ctrl(win::vk_c)}, release_ctrl(),
                                 {ctrl(win::vk_a)}, {ctrl(win::vk_v)}});
 const std::vector<std::uint32_t> kPasteWaits{30, 40, 100, 100, 50, 40, 100, 200};
+const Keys kSelectionPasteKeys = concat({release_ctrl(), {ctrl(win::vk_c)}, release_ctrl(), {ctrl(win::vk_v)}});
+const std::vector<std::uint32_t> kSelectionPasteWaits{30, 40, 100, 50, 40, 200};
 
 class CompressAction_ : public testing::Test {
  protected:
@@ -62,7 +66,9 @@ class CompressAction_ : public testing::Test {
   const ClipboardContent user_clipboard{u"user's text", {{sim::cf_dib, "BM-pixels"}, {sim::cf_rtf, "{\\rtf1 x}"}}};
 };
 
-TEST_F(CompressAction_, PartialSelectionReplacesTheWholeFieldWithTheCompressedSelection) {
+// A selection is compressed and pasted over itself: the rest of the
+// document stays as it was.
+TEST_F(CompressAction_, SelectionIsReplacedByItsCompressedText) {
   const std::string field = "head   text   before  a        b  tail";
   const std::size_t start = field.find("a        b");
   sim.set_field(field, start, start + 10);
@@ -73,12 +79,12 @@ TEST_F(CompressAction_, PartialSelectionReplacesTheWholeFieldWithTheCompressedSe
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->chars_saved, 7u);
   EXPECT_EQ(result->tokens_saved, 1u);
-  EXPECT_EQ(sim.field->text, "a b");  // the paste selects all first
-  EXPECT_EQ(sim.key_calls, concat({release_ctrl(), {ctrl(win::vk_c)}, kPasteKeys}));
-  EXPECT_EQ(sim.waits, concat_waits({{30, 80}, kPasteWaits}));
+  EXPECT_EQ(sim.field->text, "head   text   before  a b  tail");
+  EXPECT_EQ(sim.key_calls, concat({release_ctrl(), {ctrl(win::vk_c)}, kSelectionPasteKeys}));
+  EXPECT_EQ(sim.waits, concat_waits({{30, 80}, kSelectionPasteWaits}));
   std::uint32_t total = 0;
   for (std::uint32_t w : sim.waits) total += w;
-  EXPECT_EQ(total, 770u);
+  EXPECT_EQ(total, 570u);
   EXPECT_EQ(sim.stderr_text, kStartLines + "[TVX] Compressing 10 chars\u2026\n[TVX] Done \u2014 saved 1 tokens (7 chars)\n");
 
   // The compressed text stays on the clipboard for 600 ms, then the user's
@@ -295,7 +301,7 @@ TEST_F(CompressAction_, BusyClipboardIsRetriedBeforeSaving) {
   sim.set_field("x       y", 0, 9);
   sim.fail_next_opens = 3;
   ASSERT_TRUE(action.compress_selection(config).has_value());
-  EXPECT_EQ(sim.waits, concat_waits({{30, kClipboardRetryMs, kClipboardRetryMs, kClipboardRetryMs, 80}, kPasteWaits}));
+  EXPECT_EQ(sim.waits, concat_waits({{30, kClipboardRetryMs, kClipboardRetryMs, kClipboardRetryMs, 80}, kSelectionPasteWaits}));
   sim.advance(600);
   EXPECT_EQ(sim.clipboard_content, user_clipboard);
 }
@@ -354,7 +360,7 @@ TEST_F(CompressAction_, RestoreRunsInlineWhenNoThreadCanStart) {
   sim.fail_detached = true;
   sim.set_field("x       y", 0, 9);
   ASSERT_TRUE(action.compress_selection(config).has_value());
-  EXPECT_EQ(sim.waits, concat_waits({{30, 80}, kPasteWaits, {600}}));
+  EXPECT_EQ(sim.waits, concat_waits({{30, 80}, kSelectionPasteWaits, {600}}));
   EXPECT_EQ(sim.clipboard_content, user_clipboard);
   EXPECT_EQ(sim.field->text, "x y");
 }

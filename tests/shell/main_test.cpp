@@ -302,6 +302,38 @@ TEST_F(App_, TaskbarCreatedAddsTheIconAgain) {
   EXPECT_EQ(sim.tray.at({window, 1}).tip, u"Tavrin \u2014 Disabled");
 }
 
+// Ending within the restore delay of a paste gives the user's clipboard
+// back at once, whether the loop quits or the session ends under it.
+TEST_F(App_, EndingWithinTheRestoreDelayGivesTheClipboardBack) {
+  const sim::ClipboardContent user{u"user's text", {{sim::cf_dib, "BM-pixels"}}};
+  {
+    sim.clipboard_content = user;
+    sim.set_field("one     two", 0, 0);
+    start_clean();
+    queue(win::wm_hotkey, HOTKEY_COMPRESS);
+    queue(WM_APP_QUIT);
+    EXPECT_EQ(app.loop(), 0);
+    EXPECT_EQ(sim.field->text, "one two");
+    EXPECT_EQ(sim.clipboard_content, user);
+    EXPECT_EQ(sim.restores, 1);
+    sim.advance(600);  // the task finds nothing left to do
+    EXPECT_EQ(sim.restores, 1);
+  }
+  {
+    sim::SimDesktop s;
+    s.clipboard_content = user;
+    s.set_field("one     two", 0, 0);
+    App a{s, good_config, sim::collapse_spaces};
+    ASSERT_EQ(a.start(), std::nullopt);
+    const WindowHandle window = a.handles().message_window.load();
+    a.on_loop_message(Message{window, win::wm_hotkey, HOTKEY_COMPRESS, 0});
+    EXPECT_EQ(s.clipboard_content.text, u"one two");
+    EXPECT_EQ(s.send(window, win::wm_queryendsession), 1);
+    EXPECT_EQ(s.clipboard_content, user);
+    EXPECT_EQ(s.restores, 1);
+  }
+}
+
 TEST_F(App_, RunEndsWithZeroAtQuit) {
   sim.set_field("one     two", 0, 0);
   sim.queue.push_back(Message{0x100, win::wm_hotkey, HOTKEY_COMPRESS, 0});  // the first window made

@@ -115,9 +115,9 @@ check_eq "the Run value holds the quoted path of the executable" "\"$exe\"" "$(r
 prompt="Hi there! Could you please just help me understand the difference between a list and a tuple in Python? Thanks in advance."
 printf '%s' "$prompt" >"$app/prompt.txt"
 expected=$(cd "$app" && wine 'C:\Tavrin\tavrin-compress.exe' --config config.json prompt.txt 2>/dev/null)
-if [[ -x "$root/build/release/tavrin-compress" ]]; then
+if [[ -x "$root/build/release/tools/tavrin-compress" ]]; then
   check_eq "tavrin-compress.exe prints what the Linux build prints" \
-    "$("$root/build/release/tavrin-compress" --config "$root/config.json" "$app/prompt.txt")" "$expected"
+    "$("$root/build/release/tools/tavrin-compress" --config "$root/config.json" "$app/prompt.txt")" "$expected"
 fi
 prompt_bytes=$(printf '%s' "$prompt" | wc -c)
 chars_saved=$((prompt_bytes - $(printf '%s' "$expected" | wc -c)))
@@ -184,7 +184,46 @@ done
 check "the first copy still compresses" wait_done
 wait_clip "$user_clip" 10 || true
 check_eq "the second compression gives the same text" "$expected" "$(notepad_text)"
-total_tokens=$((tokens_saved * 2))
+
+# --- A selection ------------------------------------------------------------------
+# Only the selected line is compressed, and the paste replaces only that
+# line: the rest of the document stays. The line is short enough not to wrap
+# in Notepad's window (Home goes to the start of the wrapped row). Line ends
+# are compared without the CR that Notepad's copy may carry.
+keep_line="Keep this first line exactly as it is."
+short_prompt="Could you please tell me what a tuple is in Python?"
+printf '%s' "$short_prompt" >"$app/short.txt"
+short_expected=$(cd "$app" && wine 'C:\Tavrin\tavrin-compress.exe' --config config.json short.txt 2>/dev/null)
+short_bytes=$(printf '%s' "$short_prompt" | wc -c)
+short_tokens=$(((short_bytes - $(printf '%s' "$short_expected" | wc -c)) / 4))
+wait_third() { [[ $(wh_count_lines "$log" "[TVX] Done") -ge 3 ]]; }
+for attempt in 1 2 3; do
+  wh_focus "$notepad"
+  wh_key Escape ctrl+a Delete
+  wh_type "$keep_line"
+  wh_key Return
+  wh_type "$short_prompt"
+  for _ in $(seq 1 300); do
+    wh_key ctrl+a ctrl+c
+    sleep 0.2
+    [[ "$(wh_clip_get | tr -d '\r')" == "$keep_line"$'\n'"$short_prompt" ]] && break
+  done
+  wh_key ctrl+End shift+Home
+  sleep 0.5
+  wh_clip_set "$user_clip"
+  wait_clip "$user_clip" 5 || true
+  wh_key ctrl+space
+  for _ in $(seq 1 150); do wait_third && break; sleep 0.2; done
+  wait_third && break
+  echo "note: attempt $attempt copied nothing in time (machine under load); trying again"
+done
+check "a selected line is compressed" wait_third
+check "the Compressing line names the selection's bytes only" \
+  grep -qaxF "[TVX] Compressing $short_bytes chars…" "$log"
+wait_clip "$user_clip" 10 || true
+check_eq "the compressed selection replaces only the selected line" \
+  "$keep_line"$'\n'"$short_expected" "$(notepad_text | tr -d '\r')"
+total_tokens=$((tokens_saved * 2 + short_tokens))
 
 # --- The tray menu and the dashboard ---------------------------------------------
 # Bare Xvfb has no window manager, so the menu does not get the keyboard by
