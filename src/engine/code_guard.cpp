@@ -38,24 +38,6 @@ std::string make_placeholder(const CodeGuardConfig& section, std::size_t number)
   return section.placeholder_prefix + std::to_string(number) + section.placeholder_suffix;
 }
 
-// The leftmost non-empty match at or after `start`. An empty match cuts
-// nothing out, and replacing it by a placeholder would offer the same empty
-// match again for ever, so empty matches are passed over: the search goes on
-// one character further.
-std::optional<regex::Span> find_non_empty(const regex::Pattern& pattern, std::string_view text,
-                                          std::size_t start) {
-  while (start <= text.size()) {
-    const auto match = pattern.find(text, start);
-    if (!match) return std::nullopt;
-    const regex::Span span = match->span();
-    if (span.end > span.begin) return span;
-    if (span.begin >= text.size()) return std::nullopt;
-    char32_t ignored = 0;
-    start = span.begin + text::decode_char(text, span.begin, &ignored);
-  }
-  return std::nullopt;
-}
-
 // The working text and where the placeholders made so far stand in it,
 // in text order.
 struct Working {
@@ -63,67 +45,209 @@ struct Working {
   std::vector<regex::Span> placeholders;
 };
 
-// True when [begin, end) cuts through one of the placeholders (takes part
-// of it but not all of it) from `first` on. Such a cut would leave neither
-// piece restorable on its own.
-bool cuts_a_placeholder(const std::vector<regex::Span>& placeholders, std::size_t first, std::size_t begin,
-                        std::size_t end) {
-  for (std::size_t i = first; i < placeholders.size() && placeholders[i].begin < end; ++i) {
-    const regex::Span& p = placeholders[i];
-    if (p.end <= begin) continue;
-    if (p.begin < begin || p.end > end) return true;
-  }
-  return false;
+std::size_t char_start_before(std::string_view text, std::size_t at) {
+  if (at == 0) return 0;
+  std::size_t p = at - 1;
+  while (p > 0 && (static_cast<unsigned char>(text[p]) & 0xC0) == 0x80) --p;
+  return p;
 }
 
-// Applies one compiled entry to the whole working text.
-//
-// After each cut the search goes on right after the placeholder just made
-// instead of at the start of the text. For every pattern that cannot match
-// text containing its own placeholders the two give the same matches (a new
-// match before the cut would have to reach into the placeholder), and this
-// way a pattern that does match its own placeholder (runs of word
-// characters with an underscore prefix, digits with a digit-free prefix)
-// cannot loop for ever, and the cost stays linear in the text.
-//
-// A match may hold earlier placeholders whole (the segment then nests them
-// and restore puts them back inside it), but a match that takes only part
-// of one is passed over, and the search goes on one character further.
-Working protect_with(const regex::Pattern& pattern, const Working& in, const CodeGuardConfig& section,
-                     std::size_t& counter, std::map<std::string, std::string>& segments) {
-  const std::string_view text = in.text;
-  Working out;
-  out.text.reserve(text.size());
-  std::size_t pos = 0;         // text before pos has been copied or cut
-  std::size_t next_old = 0;    // first placeholder of `in` not yet carried over
-  std::size_t search_from = 0;
-  auto carry_text_up_to = [&](std::size_t end) {
-    for (; next_old < in.placeholders.size() && in.placeholders[next_old].end <= end; ++next_old) {
-      const regex::Span& p = in.placeholders[next_old];
-      const std::size_t begin = out.text.size() + (p.begin - pos);
-      out.placeholders.push_back({begin, begin + (p.end - p.begin)});
-    }
-    out.text.append(text.substr(pos, end - pos));
-    pos = end;
-  };
-  while (auto span = find_non_empty(pattern, text, search_from)) {
-    if (cuts_a_placeholder(in.placeholders, next_old, span->begin, span->end)) {
-      char32_t ignored = 0;
-      search_from = span->begin + text::decode_char(text, span->begin, &ignored);
-      continue;
-    }
-    carry_text_up_to(span->begin);
-    while (next_old < in.placeholders.size() && in.placeholders[next_old].end <= span->end) ++next_old;  // nested
-    std::string placeholder = make_placeholder(section, counter++);
-    out.placeholders.push_back({out.text.size(), out.text.size() + placeholder.size()});
-    out.text.append(placeholder);
-    segments.insert_or_assign(std::move(placeholder), std::string(text.substr(span->begin, span->end - span->begin)));
-    pos = span->end;
-    search_from = pos;
-  }
-  carry_text_up_to(text.size());
-  return out;
+std::size_t char_boundary_from(std::string_view text, std::size_t at) {
+  while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  return at;
 }
+
+// Applies one compiled entry to the working text: finds the leftmost
+// match, cuts it out, and searches the rebuilt text again from its start,
+// until nothing more matches.
+//
+// Searching again from the start matters: once a piece is cut out, text
+// before it can match where it could not before ("a `` b `c d`": after
+// "` b `" is cut, the backtick before it pairs with the one before "c").
+// To keep the cost linear the search does not really start over. The text
+// before a cut is unchanged, so an attempt that starts there can only come
+// out differently if it looked at the cut; partial matching of the text up
+// to the cut tells which attempts did, and the search starts again at the
+// first of them.
+//
+// Three kinds of match are passed over (the search goes on one character
+// further), since cutting them would loop for ever or lose text: an empty
+// match, a match made of placeholders only (the rebuilt text would offer
+// it again), and a match that takes part of a placeholder but not all of
+// it (neither piece could be restored). A match may hold earlier
+// placeholders whole: its segment then nests them, and restore puts them
+// back inside it.
+//
+// The working text is kept as `out_` (rebuilt up to the last cut or a
+// little beyond) followed by the entry's input from `pos_` on.
+class EntryRun {
+ public:
+  EntryRun(const regex::Pattern& pattern, const Working& in, const CodeGuardConfig& section, std::size_t& counter,
+           std::map<std::string, std::string>& segments)
+      : pattern_(pattern), in_(in), section_(section), counter_(counter), segments_(segments) {
+    out_.reserve(in.text.size());
+  }
+
+  Working run() && {
+    // Earlier cuts, each with where the search started again after it; the
+    // cuts stand in increasing order. No attempt before such a restart
+    // looked as far as its cut.
+    std::vector<std::pair<std::size_t, std::size_t>> cuts;
+    std::size_t from = 0;
+    while (const std::optional<regex::Span> match = find_from(from)) {
+      if (match->end == match->begin || !cuttable(*match)) {
+        if (match->begin >= size()) break;
+        from = after_char_at(match->begin);
+        continue;
+      }
+      build_up_to(match->end);
+      // An attempt before the restart of an earlier cut at or before this
+      // one looked at neither cut; the attempts after it are checked.
+      while (!cuts.empty() && cuts.back().first > match->begin) cuts.pop_back();
+      from = first_attempt_reaching(cuts.empty() ? 0 : cuts.back().second, match->begin);
+      cuts.emplace_back(match->begin, from);
+      cut(*match);
+    }
+    build_up_to(size());
+    return Working{std::move(out_), std::move(placeholders_)};
+  }
+
+ private:
+  static constexpr std::size_t kFirstWindow = 256;
+
+  [[nodiscard]] std::string_view rest() const { return std::string_view(in_.text).substr(pos_); }
+  [[nodiscard]] std::size_t size() const { return out_.size() + rest().size(); }
+
+  // The working text's position `at` in the entry's input (at >= out_.size()).
+  [[nodiscard]] std::size_t input_position(std::size_t at) const { return pos_ + (at - out_.size()); }
+
+  [[nodiscard]] std::size_t after_char_at(std::size_t at) const {
+    char32_t ignored = 0;
+    if (at < out_.size()) return at + text::decode_char(out_, at, &ignored);
+    return at + text::decode_char(in_.text, input_position(at), &ignored);
+  }
+
+  // The leftmost match in the working text at or after `from`.
+  std::optional<regex::Span> find_from(std::size_t from) {
+    std::size_t window = kFirstWindow;
+    while (true) {
+      const std::size_t built = out_.size();
+      if (from > built || (built == 0 && pos_ == 0)) {
+        // From here on the working text is the input itself, including the
+        // character before `from` that \b looks at.
+        const auto match = pattern_.find(in_.text, input_position(from));
+        if (!match) return std::nullopt;
+        return regex::Span{match->span().begin - pos_ + built, match->span().end - pos_ + built};
+      }
+      // The attempt may run through the rebuilt part: search a copy of its
+      // tail and some input, as long as an attempt there needs more.
+      const std::size_t lo = char_start_before(out_, from);
+      const std::size_t take = char_boundary_from(rest(), std::min(window, rest().size()));
+      std::string piece = out_.substr(lo);
+      piece.append(rest().substr(0, take));
+      if (take == rest().size()) {
+        const auto match = pattern_.find(piece, from - lo);
+        if (!match) return std::nullopt;
+        return regex::Span{match->span().begin + lo, match->span().end + lo};
+      }
+      const std::optional<regex::OpenMatch> open = pattern_.find_open(piece, from - lo);
+      if (!open) {
+        from = lo + piece.size();  // every attempt before the end of the piece fails
+        continue;
+      }
+      if (!open->undecided) return regex::Span{open->span.begin + lo, open->span.end + lo};
+      if (open->span.begin + lo > built) {
+        from = open->span.begin + lo;
+      } else {
+        window *= 2;
+      }
+    }
+  }
+
+  // False when cutting `span` out would cut through a placeholder or would
+  // cut nothing but placeholders.
+  [[nodiscard]] bool cuttable(regex::Span span) const {
+    std::size_t covered = 0;
+    const auto inside = [&](std::size_t begin, std::size_t end) {
+      if (end <= span.begin || begin >= span.end) return true;
+      if (begin < span.begin || end > span.end) return false;
+      covered += end - begin;
+      return true;
+    };
+    auto it = std::lower_bound(placeholders_.begin(), placeholders_.end(), span.begin,
+                               [](const regex::Span& p, std::size_t at) { return p.end <= at; });
+    for (; it != placeholders_.end() && it->begin < span.end; ++it) {
+      if (!inside(it->begin, it->end)) return false;
+    }
+    for (std::size_t i = next_input_placeholder_; i < in_.placeholders.size(); ++i) {
+      const regex::Span& p = in_.placeholders[i];
+      const std::size_t begin = p.begin - pos_ + out_.size();
+      if (begin >= span.end) break;
+      if (!inside(begin, begin + (p.end - p.begin))) return false;
+    }
+    return covered < span.end - span.begin;
+  }
+
+  // Moves the working text up to `end` into out_.
+  void build_up_to(std::size_t end) {
+    if (end <= out_.size()) return;
+    const std::size_t until = input_position(end);
+    for (; next_input_placeholder_ < in_.placeholders.size() &&
+           in_.placeholders[next_input_placeholder_].end <= until;
+         ++next_input_placeholder_) {
+      const regex::Span& p = in_.placeholders[next_input_placeholder_];
+      const std::size_t begin = out_.size() + (p.begin - pos_);
+      placeholders_.push_back({begin, begin + (p.end - p.begin)});
+    }
+    out_.append(in_.text, pos_, until - pos_);
+    pos_ = until;
+  }
+
+  // Where the search must start again after a cut at `cut_at`: the first
+  // attempt at or after `from` that looked at the cut (or beyond), else the
+  // cut itself. Attempts that match before the cut were passed over, and
+  // still are.
+  [[nodiscard]] std::size_t first_attempt_reaching(std::size_t from, std::size_t cut_at) const {
+    const std::string_view before(out_.data(), cut_at);
+    for (std::size_t at = from; at < cut_at;) {
+      const std::optional<regex::OpenMatch> open = pattern_.find_open(before, at);
+      if (!open || open->span.begin >= cut_at) break;
+      if (open->undecided) return open->span.begin;
+      char32_t ignored = 0;
+      at = open->span.begin + text::decode_char(before, open->span.begin, &ignored);
+    }
+    return cut_at;
+  }
+
+  void cut(regex::Span span) {
+    std::string placeholder = make_placeholder(section_, counter_++);
+    const auto first = std::lower_bound(placeholders_.begin(), placeholders_.end(), span.begin,
+                                        [](const regex::Span& p, std::size_t at) { return p.begin < at; });
+    auto last = first;
+    while (last != placeholders_.end() && last->end <= span.end) ++last;  // nested in the segment
+    const std::ptrdiff_t shift =
+        static_cast<std::ptrdiff_t>(placeholder.size()) - static_cast<std::ptrdiff_t>(span.end - span.begin);
+    for (auto it = last; it != placeholders_.end(); ++it) {
+      it->begin = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(it->begin) + shift);
+      it->end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(it->end) + shift);
+    }
+    const auto at = placeholders_.erase(first, last);
+    placeholders_.insert(at, regex::Span{span.begin, span.begin + placeholder.size()});
+    std::string segment = out_.substr(span.begin, span.end - span.begin);
+    out_.replace(span.begin, span.end - span.begin, placeholder);
+    segments_.insert_or_assign(std::move(placeholder), std::move(segment));
+  }
+
+  const regex::Pattern& pattern_;
+  const Working& in_;
+  const CodeGuardConfig& section_;
+  std::size_t& counter_;
+  std::map<std::string, std::string>& segments_;
+  std::string out_;
+  std::vector<regex::Span> placeholders_;  // in out_, in text order
+  std::size_t pos_ = 0;                     // the input from here on follows out_
+  std::size_t next_input_placeholder_ = 0;  // first placeholder of the input not yet in out_
+};
 
 // Placeholders ordered oldest first: a longer key has more digits, and keys
 // of the same length compare as their numbers do, since they share the
@@ -221,7 +345,7 @@ ProtectedText protect(std::string_view text, const CodeGuardConfig& section) {
   for (const std::string& entry : section.block_patterns) {
     const auto pattern = regex::Pattern::compile(rewrite_any_character(entry));
     if (!pattern) continue;  // a pattern that does not compile is passed over silently
-    working = protect_with(*pattern, working, section, counter, result.segments);
+    working = EntryRun(*pattern, working, section, counter, result.segments).run();
   }
   result.text = std::move(working.text);
   return result;

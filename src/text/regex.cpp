@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 #include "text/unicode_text.h"
@@ -842,6 +843,7 @@ struct Pattern::Impl {
   uint32_t capture_count = 0;             // capture groups of the pattern
   std::vector<std::vector<uint32_t>> groups;  // their PCRE2 groups
   std::vector<uint32_t> callouts;
+  std::once_flag partial_jit;  // JIT code for find_open made
 
   ~Impl() {
     if (code != nullptr) pcre2_code_free(code);
@@ -849,13 +851,18 @@ struct Pattern::Impl {
 
   // The leftmost match at or after `start` (a character boundary), or
   // nullopt, also when a limit was hit or PCRE2 reported any error.
-  std::optional<Match> match_at(std::string_view text, std::size_t start, pcre2_match_data* md) const {
+  // PCRE2's return code for one search with `options`.
+  int run(std::string_view text, std::size_t start, uint32_t options, pcre2_match_data* md) const {
     ThreadMatchState& state = thread_match_state();
-    if (state.context == nullptr) return std::nullopt;
+    if (state.context == nullptr) return PCRE2_ERROR_NOMEMORY;
     pcre2_set_callout(state.context, callouts.empty() ? nullptr : reject_empty_iteration,
                       const_cast<std::vector<uint32_t>*>(&callouts));
-    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, 0, md,
-                               state.context);
+    return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, options, md,
+                       state.context);
+  }
+
+  std::optional<Match> match_at(std::string_view text, std::size_t start, pcre2_match_data* md) const {
+    const int rc = run(text, start, 0, md);
     if (rc < 0) return std::nullopt;
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
     const uint32_t pairs = pcre2_get_ovector_count(md);
@@ -927,6 +934,24 @@ std::optional<Match> Pattern::find(std::string_view text, std::size_t start) con
   auto md = impl_->match_data();
   if (!md) return std::nullopt;
   return impl_->match_at(text, start, md.get());
+}
+
+std::optional<OpenMatch> Pattern::find_open(std::string_view text, std::size_t start) const {
+  if (!impl_ || start > text.size()) return std::nullopt;
+  while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
+  const OpenMatch unknown{true, Span{start, text.size()}};
+  auto md = impl_->match_data();
+  if (!md) return unknown;
+  // Hard partial matching reports an attempt as soon as it needs to look
+  // past the end, before any complete match it might still find. The JIT
+  // code for it is made on first use: most patterns never need it.
+  std::call_once(impl_->partial_jit, [this] { (void)pcre2_jit_compile(impl_->code, PCRE2_JIT_PARTIAL_HARD); });
+  const int rc = impl_->run(text, start, PCRE2_PARTIAL_HARD, md.get());
+  if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
+  const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.get());
+  if (rc == PCRE2_ERROR_PARTIAL) return OpenMatch{true, Span{ov[0], text.size()}};
+  if (rc < 0 || ov[1] < ov[0]) return unknown;
+  return OpenMatch{false, Span{ov[0], ov[1]}};
 }
 
 bool Pattern::matches(std::string_view text) const { return find(text).has_value(); }

@@ -46,6 +46,14 @@ enum class Substitution {
   group1,   // the text of capture group 1; empty when it did not take part
 };
 
+// What a search of a text that may go on past its end found: a match
+// decided within the text, or an attempt that reached the end of the text
+// undecided (its outcome depends on what follows).
+struct OpenMatch {
+  bool undecided = false;
+  Span span;  // the match; for an undecided attempt, from its start to the end of the text
+};
+
 class Pattern {
  public:
   // Compiles `pattern`; nullopt when it is not in the dialect or does not
@@ -56,6 +64,13 @@ class Pattern {
 
   // The leftmost match starting at or after byte `start`, or nullopt.
   [[nodiscard]] std::optional<Match> find(std::string_view text, std::size_t start = 0) const;
+
+  // As find, for a text that may go on past its end: the leftmost attempt
+  // at or after `start` that either matches without looking past the end,
+  // or reaches the end undecided. nullopt when every attempt from `start`
+  // on fails whatever follows. An attempt that hits the backtracking bound
+  // counts as undecided at `start`.
+  [[nodiscard]] std::optional<OpenMatch> find_open(std::string_view text, std::size_t start = 0) const;
 
   // True when the pattern matches anywhere in `text`.
   [[nodiscard]] bool matches(std::string_view text) const;

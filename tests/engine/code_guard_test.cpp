@@ -1,9 +1,13 @@
 #include "engine/code_guard.h"
 
+#include "text/regex.h"
+#include "text/unicode_text.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,6 +155,109 @@ TEST(CodeGuard, MultiByteTextAroundSegments) {
   const auto p = code_guard::protect(text, guard({"`[^`]+`"}, "⟦", "⟧"));
   EXPECT_EQ(p.text, "café ⟦0⟧ 日本 ⟦1⟧");
   EXPECT_EQ(code_guard::restore(p.text, p.segments), text);
+}
+
+// After a cut the search starts again at the top of the rebuilt text, so
+// text before the cut can match anew.
+TEST(CodeGuard, TextBeforeACutMayMatchOnceItIsCut) {
+  struct Row {
+    const char* name;
+    std::string pattern, prefix, suffix, text, protected_text;
+    std::map<std::string, std::string> segments;
+  };
+  const std::vector<Row> rows{
+      // Once " b " is cut out, the backtick before it pairs with the one
+      // before "c": the inline code after an empty pair is protected too.
+      {"BacktickPairsAcrossTheCut", "`[^`\\n]+`", "<", ">", "a `` b `c d` e", "a <1> e",
+       {{"<0>", "` b `"}, {"<1>", "`<0>c d`"}}},
+      // \b after the cut looks at the placeholder's last character.
+      {"WordBoundaryAfterThePlaceholder", "a|\\bb", "<", ">", "ab", "<0><1>", {{"<0>", "a"}, {"<1>", "b"}}},
+      {"NoWordBoundaryAfterThePlaceholder", "\\.|\\bfoo", "__", "__", ".foo", "__0__foo", {{"__0__", "."}}},
+      // The new match runs far past the cut.
+      {"LongMatchAcrossTheCut", "`[^`]+`", "<", ">", "x `` y `" + std::string(900, 'z') + "` w", "x <1> w",
+       {{"<0>", "` y `"}, {"<1>", "`<0>" + std::string(900, 'z') + "`"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto p = code_guard::protect(row.text, guard({row.pattern}, row.prefix, row.suffix));
+    EXPECT_EQ(p.text, row.protected_text);
+    EXPECT_EQ(p.segments, row.segments);
+    EXPECT_EQ(code_guard::restore(p.text, p.segments), row.text);
+  }
+}
+
+// The protection loop written the plain way, one rebuilt text after
+// another and every search from the top, with the same three kinds of
+// match passed over (empty, placeholders only, cutting a placeholder).
+code_guard::ProtectedText protect_plainly(const std::string& text, const CodeGuardConfig& section) {
+  code_guard::ProtectedText result{text, {}};
+  std::vector<std::pair<std::size_t, std::size_t>> placeholders;
+  std::size_t counter = 0;
+  for (const std::string& entry : section.block_patterns) {
+    const auto pattern = regex::Pattern::compile(entry);
+    if (!pattern) continue;
+    std::size_t from = 0;
+    while (const auto match = pattern->find(result.text, from)) {
+      const std::size_t begin = match->span().begin;
+      const std::size_t end = match->span().end;
+      bool through = false;
+      std::size_t covered = 0;
+      for (const auto& [b, e] : placeholders) {
+        if (e <= begin || b >= end) continue;
+        if (b < begin || e > end) through = true;
+        else covered += e - b;
+      }
+      if (end == begin || through || covered == end - begin) {
+        if (begin >= result.text.size()) break;
+        char32_t ignored = 0;
+        from = begin + text::decode_char(result.text, begin, &ignored);
+        continue;
+      }
+      const std::string placeholder = section.placeholder_prefix + std::to_string(counter++) + section.placeholder_suffix;
+      result.segments[placeholder] = result.text.substr(begin, end - begin);
+      result.text.replace(begin, end - begin, placeholder);
+      std::vector<std::pair<std::size_t, std::size_t>> kept;
+      for (const auto& [b, e] : placeholders) {
+        if (e <= begin) kept.emplace_back(b, e);
+        else if (b >= end) kept.emplace_back(b - (end - begin) + placeholder.size(), e - (end - begin) + placeholder.size());
+      }
+      kept.emplace_back(begin, begin + placeholder.size());
+      placeholders = std::move(kept);
+      from = 0;
+    }
+  }
+  return result;
+}
+
+// The linear search gives exactly what searching from the top after every
+// cut gives, on random texts, including long ones and patterns that match
+// placeholders, span them, or look at the character before a cut.
+TEST(CodeGuard, SameResultAsSearchingFromTheTopEveryTime) {
+  const std::vector<std::string> patterns{
+      "`[^`\\n]+`", "`+",        "a|\\bb",     "\\.|\\bfoo", "\\w+",     "_\\d",   "(?s)``.*?``",
+      "b*",          "b[^b]*b",   "\\S+",       "[ab]{2,}",     "^a",        "(?m)^b", "a$",
+      "ab|b",        "\\bab\\b", "a[^a]*?a",   "(?s)a.*a",     "\\d+",     "`\\w`",  "[^ ]+ [^ ]+"};
+  const std::vector<std::pair<std::string, std::string>> affixes{
+      {"__", "__"}, {"<", ">"}, {"`", "`"}, {"a", ""}, {"\u27e6tvx", "\u27e7"}, {"P", ""}};
+  const std::vector<std::string> pieces{"a", "b", "`", "``", "_", " ", "1", "\n", ".", "foo", "\u00e9", "ab",
+                                       std::string(150, 'z')};
+  std::mt19937 random(20261216);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    const std::size_t length = round % 10 == 0 ? 300 + pick(1200) : pick(40);
+    while (text.size() < length) text += pieces[pick(pieces.size())];
+    std::vector<std::string> chosen;
+    for (std::size_t n = 1 + pick(3); n > 0; --n) chosen.push_back(patterns[pick(patterns.size())]);
+    const auto& [prefix, suffix] = affixes[pick(affixes.size())];
+    const CodeGuardConfig section = guard(chosen, prefix, suffix);
+
+    const code_guard::ProtectedText fast = code_guard::protect(text, section);
+    const code_guard::ProtectedText plain = protect_plainly(text, section);
+    ASSERT_EQ(fast.text, plain.text) << "text: " << text << "\npatterns: " << ::testing::PrintToString(chosen)
+                                     << " prefix " << prefix << " suffix " << suffix;
+    ASSERT_EQ(fast.segments, plain.segments) << "text: " << text;
+  }
 }
 
 }  // namespace

@@ -126,6 +126,44 @@ TEST(RegexFind, StartsAtAnOffsetAndNeverInsideACharacter) {
   EXPECT_FALSE(word.find("ab", 1).has_value());
 }
 
+// A search of a text that may go on: an attempt that needs to look past
+// the end is reported undecided at its start, before any complete match
+// it could still find; attempts that fail within the text are skipped.
+TEST(RegexFindOpen, ReportsTheFirstAttemptThatNeedsMoreText) {
+  struct Row {
+    const char* pattern;
+    const char* text;
+    std::size_t start;
+    std::optional<OpenMatch> expected;
+  };
+  const auto match = [](std::size_t b, std::size_t e) { return OpenMatch{false, Span{b, e}}; };
+  const auto undecided = [](std::size_t b, std::size_t e) { return OpenMatch{true, Span{b, e}}; };
+  const std::vector<Row> rows{
+      {"abc", "xxabcx", 0, match(2, 5)},
+      {"abc", "xxab", 0, undecided(2, 4)},
+      {"abc", "xxaz", 0, std::nullopt},
+      {"`[^`\\n]+`", "a `` b", 0, undecided(3, 6)},   // the attempt at the first backtick fails at once
+      {"`[^`\\n]+`|x", "a `x", 0, undecided(2, 4)},   // not the later complete match of x
+      {"a+", "baa", 0, undecided(1, 3)},                // greedy: more a's may follow
+      {"a+?", "baa", 0, match(1, 2)},
+      {"cat$", "the cat", 0, undecided(4, 7)},          // the end of this text is not the end
+      {"\\bfoo\\b", "a foo", 0, undecided(2, 5)},
+      {"\\bfoo\\b", "a foo bar", 0, match(2, 5)},
+      {"", "abc", 1, match(1, 1)},
+      {"é", "aéé", 2, match(3, 5)},                     // a start inside a character moves on
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.pattern) + " on " + row.text);
+    const Pattern p = must_compile(row.pattern);
+    const std::optional<OpenMatch> got = p.find_open(row.text, row.start);
+    ASSERT_EQ(got.has_value(), row.expected.has_value());
+    if (!got) continue;
+    EXPECT_EQ(got->undecided, row.expected->undecided);
+    EXPECT_EQ(got->span.begin, row.expected->span.begin);
+    EXPECT_EQ(got->span.end, row.expected->span.end);
+  }
+}
+
 TEST(RegexFindAll, SkipsAnEmptyMatchRightAfterTheLastOne) {
   EXPECT_EQ(all_spans(must_compile("b|"), "abc"), (Spans{{0, 0}, {1, 2}, {3, 3}}));
   EXPECT_EQ(all_spans(must_compile("a*?"), "aa"), (Spans{{0, 0}, {1, 1}, {2, 2}}));
