@@ -7,9 +7,9 @@
 // keys are skipped with a depth counter, so neither RapidJSON nor the
 // handler recurses, however deep the text nests.
 //
-// Positions: line and column are 1-based; the column counts characters
-// (UTF-8 sequences), not bytes, from the start of the line, and only U+000A
-// ends a line. A record-level error (missing, duplicate, wrong type, wrong
+// Positions: line and column are 1-based; the column counts bytes of the
+// UTF-8 text from the start of the line (as every position in the program
+// does), and only U+000A ends a line. A record-level error (missing, duplicate, wrong type, wrong
 // length) is placed on the last character of the token that raised it: the
 // closing quote of a key or string, the last digit of a number, the bracket
 // or brace itself. A syntax error is placed on the character the parser
@@ -379,8 +379,8 @@ struct Position {
   std::size_t column = 1;
 };
 
-// The 1-based line and character column of byte `index` (the text's size
-// stands for the place just past its end).
+// The 1-based line and byte column of byte `index` (the text's size stands
+// for the place just past its end).
 Position position_of(std::string_view text, std::size_t index) {
   if (index > text.size()) index = text.size();
   Position p;
@@ -391,9 +391,7 @@ Position position_of(std::string_view text, std::size_t index) {
       line_start = i + 1;
     }
   }
-  for (std::size_t i = line_start; i < index; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) ++p.column;
-  }
+  p.column = index - line_start + 1;
   return p;
 }
 

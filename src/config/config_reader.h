@@ -3,7 +3,7 @@
 // the 1-based line and column where reading stopped. Nothing is returned in
 // part; nothing throws.
 //
-// Columns count characters (not bytes) from the start of the line. A
+// Columns count bytes of the UTF-8 text from the start of the line. A
 // record-level error (missing, duplicate or mistyped field, wrong length)
 // stands on the last character of the token that raised it: the closing
 // brace or bracket, the closing quote of a key or string, the last

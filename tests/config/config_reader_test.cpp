@@ -220,10 +220,10 @@ std::vector<ErrorCase> error_cases() {
       {"NulByteAfterObject", std::string(kValidConfig) + std::string(1, '\0'), "trailing characters at line 89 column 1"},
       {"UnclosedObject", "{", "EOF while parsing an object at line 1 column 2"},
       {"OnlyWhitespace", " \n", "EOF while parsing a value at line 2 column 1"},
-      // Columns count characters, not bytes: "é€😀" is 3 characters, 9 bytes.
-      {"ColumnCountsCharacters",
+      // Columns count bytes, as every position does: "é€😀" is 3 characters, 9 bytes.
+      {"ColumnCountsBytes",
        edited(R"("version": "1.0",)", "\"version\": \"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\", \"pipeline\": 5,"),
-       "invalid type: integer `5`, expected struct PipelineConfig at line 2 column 33"},
+       "invalid type: integer `5`, expected struct PipelineConfig at line 2 column 39"},
   };
 }
 
