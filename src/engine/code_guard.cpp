@@ -45,18 +45,6 @@ struct Working {
   std::vector<regex::Span> placeholders;
 };
 
-std::size_t char_start_before(std::string_view text, std::size_t at) {
-  if (at == 0) return 0;
-  std::size_t p = at - 1;
-  while (p > 0 && (static_cast<unsigned char>(text[p]) & 0xC0) == 0x80) --p;
-  return p;
-}
-
-std::size_t char_boundary_from(std::string_view text, std::size_t at) {
-  while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-  return at;
-}
-
 // Applies one compiled entry to the working text: finds the leftmost
 // match, cuts it out, and searches the rebuilt text again from its start,
 // until nothing more matches.
@@ -141,8 +129,8 @@ class EntryRun {
       }
       // The attempt may run through the rebuilt part: search a copy of its
       // tail and some input, as long as an attempt there needs more.
-      const std::size_t lo = char_start_before(out_, from);
-      const std::size_t take = char_boundary_from(rest(), std::min(window, rest().size()));
+      const std::size_t lo = text::char_start_before(out_, from);
+      const std::size_t take = text::char_start_from(rest(), std::min(window, rest().size()));
       std::string piece = out_.substr(lo);
       piece.append(rest().substr(0, take));
       if (take == rest().size()) {

@@ -930,7 +930,7 @@ std::optional<Pattern> Pattern::compile(std::string_view pattern, bool case_inse
 std::optional<Match> Pattern::find(std::string_view text, std::size_t start) const {
   if (!impl_ || start > text.size()) return std::nullopt;
   // A start inside a character moves on to the next character.
-  while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
+  start = text::char_start_from(text, start);
   auto md = impl_->match_data();
   if (!md) return std::nullopt;
   return impl_->match_at(text, start, md.get());
@@ -938,7 +938,7 @@ std::optional<Match> Pattern::find(std::string_view text, std::size_t start) con
 
 std::optional<OpenMatch> Pattern::find_open(std::string_view text, std::size_t start) const {
   if (!impl_ || start > text.size()) return std::nullopt;
-  while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
+  start = text::char_start_from(text, start);
   const OpenMatch unknown{true, Span{start, text.size()}};
   auto md = impl_->match_data();
   if (!md) return unknown;

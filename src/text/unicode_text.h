@@ -44,6 +44,13 @@ struct LowerCaseForm {
 // U+FFFD).
 std::size_t decode_char(std::string_view text, std::size_t pos, char32_t* c);
 
+// The first character start at or after byte `pos` (pos <= text.size()):
+// `pos` itself unless it falls on a UTF-8 continuation byte.
+[[nodiscard]] std::size_t char_start_from(std::string_view text, std::size_t pos);
+
+// The start of the character just before byte `pos`; 0 when pos is 0.
+[[nodiscard]] std::size_t char_start_before(std::string_view text, std::size_t pos);
+
 // Appends the UTF-8 form of `c` (a scalar value, not a surrogate) to `out`.
 void append_utf8(std::string& out, char32_t c);
 
