@@ -23,9 +23,11 @@ bool is_separator(char c) {
 // Finds a byte string left to right, in time linear in the text whatever
 // the text and the needle (a run of "a" against "aaab" included).
 //
-// With SSE2 it tests sixteen positions at a time for the needle's first and
-// last byte and compares the rest only there, which is what makes hundreds of
-// phrases over a large text cheap. Should those comparisons add up to more
+// With SSE2 it tests sixteen positions at a time for two bytes of the needle
+// and compares the whole needle only where both are in place, which is what
+// makes hundreds of phrases over a large text cheap. The two bytes are the
+// needle's rarest in English text: the vocabulary's phrases mostly begin and
+// end with a space, and testing for those would stop at nearly every word. Should those comparisons add up to more
 // than a few times the text (texts built to defeat the filter), it goes on
 // with Knuth-Morris-Pratt, which never looks at a byte more than twice; KMP
 // also serves on other processors, jumping with memchr to each candidate
@@ -38,6 +40,7 @@ class Searcher {
       if (needle_[i] == needle_[k]) ++k;
       fail_[i] = k;
     }
+    pick_rare_bytes();
   }
 
   // The first occurrence in hay[from..] (the needle is not empty), or npos.
@@ -77,20 +80,21 @@ class Searcher {
     const std::size_t m = needle_.size();
     const char* const data = hay.data();
     const std::size_t n = hay.size();
-    const __m128i first = _mm_set1_epi8(needle_[0]);
-    const __m128i last = _mm_set1_epi8(needle_[m - 1]);
+    const __m128i one = _mm_set1_epi8(needle_[rare_[0]]);
+    const __m128i two = _mm_set1_epi8(needle_[rare_[1]]);
     const std::size_t budget = 4 * (n - from) + 1024;
     std::size_t work = 0;
     std::size_t i = from;
-    // Both loads of a block stay inside the text: the second ends at i + m + 14.
+    // Every load of a block and every needle compared there stays inside the
+    // text: both end at most at i + m + 14.
     while (i + m + 15 <= n) {
-      const __m128i at_first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-      const __m128i at_last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + m - 1));
+      const __m128i at_one = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + rare_[0]));
+      const __m128i at_two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + rare_[1]));
       auto mask = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(at_first, first), _mm_cmpeq_epi8(at_last, last))));
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(at_one, one), _mm_cmpeq_epi8(at_two, two))));
       while (mask != 0) {
         const std::size_t pos = i + static_cast<std::size_t>(__builtin_ctz(mask));
-        if (std::memcmp(data + pos + 1, needle_.data() + 1, m - 2) == 0) return pos;
+        if (std::memcmp(data + pos, needle_.data(), m) == 0) return pos;
         work += m;
         mask &= mask - 1;
       }
@@ -101,8 +105,36 @@ class Searcher {
   }
 #endif
 
+  // How common a byte is in English prose, roughly: space first, then the
+  // letters in their usual order of frequency; anything else is rare.
+  static int commonness(char c) {
+    static constexpr std::string_view kByFrequency = " etaoinsrhldcumfpgwybvkxjqz";
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    const std::size_t rank = kByFrequency.find(lower);
+    if (rank == std::string_view::npos) return 0;
+    return static_cast<int>(kByFrequency.size() - rank);
+  }
+
+  // Two distinct positions of the needle holding its rarest bytes (the
+  // earlier one on a tie), in increasing order.
+  void pick_rare_bytes() {
+    if (needle_.size() < 2) return;
+    auto rarest_except = [&](std::size_t skip) {
+      std::size_t best = skip == 0 ? 1 : 0;
+      for (std::size_t k = 0; k < needle_.size(); ++k) {
+        if (k != skip && commonness(needle_[k]) < commonness(needle_[best])) best = k;
+      }
+      return best;
+    };
+    const std::size_t a = rarest_except(needle_.size());
+    const std::size_t b = rarest_except(a);
+    rare_[0] = std::min(a, b);
+    rare_[1] = std::max(a, b);
+  }
+
   std::string_view needle_;
   std::vector<std::size_t> fail_;
+  std::size_t rare_[2] = {0, 1};
 };
 
 constexpr char32_t kCapitalSigma = 0x03A3;
@@ -150,8 +182,10 @@ std::size_t original_end(const text::LowerCaseForm& form, std::size_t lowered_en
   return form.origin[j];
 }
 
-// Below this size a scan of the form costs about as much as probing a filter.
-constexpr std::size_t kGramFilterMinBytes = 4096;
+// Below this size a scan of the form costs about as much as probing a filter
+// (measured with the shipped vocabulary, whose phrases mostly begin and end
+// with a space and so make the scan stop at many places).
+constexpr std::size_t kGramFilterMinBytes = 256;
 constexpr std::size_t kGramBytes = 4;
 
 std::uint32_t gram_at(const char* p) {
@@ -175,7 +209,7 @@ void CaselessText::know_form() {
   if (lower_.size() >= kGramFilterMinBytes) {
     // About eight bits per piece of text keeps false hits rare, and a phrase
     // needs all of its pieces to hit.
-    unsigned log2_bits = 15;
+    unsigned log2_bits = 12;
     while (log2_bits < 26 && (std::size_t{1} << log2_bits) < lower_.size() * 8) ++log2_bits;
     grams_.assign((std::size_t{1} << log2_bits) / 64, 0);
     gram_shift_ = 32 - log2_bits;

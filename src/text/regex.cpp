@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "text/unicode_text.h"
@@ -843,7 +845,6 @@ struct Pattern::Impl {
   uint32_t capture_count = 0;             // capture groups of the pattern
   std::vector<std::vector<uint32_t>> groups;  // their PCRE2 groups
   std::vector<uint32_t> callouts;
-  std::once_flag partial_jit;  // JIT code for find_open made
 
   ~Impl() {
     if (code != nullptr) pcre2_code_free(code);
@@ -892,18 +893,23 @@ struct Pattern::Impl {
   }
 };
 
-Pattern::Pattern(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Pattern::Pattern(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
 Pattern::Pattern(Pattern&&) noexcept = default;
 Pattern& Pattern::operator=(Pattern&&) noexcept = default;
 Pattern::~Pattern() = default;
 
-std::optional<Pattern> Pattern::compile(std::string_view pattern, bool case_insensitive) {
+namespace {
+
+// Compiles a pattern for good: the Impl is never changed afterwards, so one
+// can serve any number of Patterns on any number of threads. nullptr when
+// the pattern is not in the dialect or does not compile.
+std::shared_ptr<const Pattern::Impl> compile_impl(std::string_view pattern, bool case_insensitive) {
   Translator translator(pattern, case_insensitive);
   std::optional<std::string> translated = translator.run();
-  if (!translated) return std::nullopt;
+  if (!translated) return nullptr;
 
   pcre2_compile_context* cctx = pcre2_compile_context_create(nullptr);
-  if (cctx == nullptr) return std::nullopt;
+  if (cctx == nullptr) return nullptr;
   pcre2_set_newline(cctx, PCRE2_NEWLINE_LF);
   pcre2_set_bsr(cctx, PCRE2_BSR_UNICODE);
 
@@ -915,15 +921,61 @@ std::optional<Pattern> Pattern::compile(std::string_view pattern, bool case_inse
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated->data()), translated->size(), options,
                                    &error, &error_offset, cctx);
   pcre2_compile_context_free(cctx);
-  if (code == nullptr) return std::nullopt;
+  if (code == nullptr) return nullptr;
 
-  auto impl = std::make_unique<Impl>();
+  auto impl = std::make_shared<Pattern::Impl>();
   impl->code = code;
   impl->groups = translator.group_map();
   impl->capture_count = static_cast<uint32_t>(impl->groups.size());
   impl->callouts = translator.callout_groups();
-  // JIT where the platform has it; the interpreter otherwise.
-  (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+  // JIT code for both kinds of search where the platform has it (the
+  // interpreter otherwise), made now: PCRE2 does not allow adding JIT code
+  // to a pattern that another thread may be matching with.
+  (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
+  return impl;
+}
+
+// Compiled patterns by source, so that running the same configuration again
+// (every compression does) costs no compiling. A vocabulary has some dozens
+// of patterns; when the cache holds far more, some configuration has been
+// swapped for another, and the cache starts over. Patterns already handed
+// out keep their compiled code alive.
+class CompiledCache {
+ public:
+  std::shared_ptr<const Pattern::Impl> get(std::string_view pattern, bool case_insensitive) {
+    std::string key;
+    key.reserve(pattern.size() + 1);
+    key += case_insensitive ? 'i' : '-';
+    key += pattern;
+    {
+      const std::lock_guard lock(mutex_);
+      if (const auto it = entries_.find(key); it != entries_.end()) return it->second;
+    }
+    // Compiled outside the lock; two threads compiling the same pattern at
+    // once both get a working result.
+    std::shared_ptr<const Pattern::Impl> impl = compile_impl(pattern, case_insensitive);
+    const std::lock_guard lock(mutex_);
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    entries_.emplace(std::move(key), impl);
+    return impl;
+  }
+
+ private:
+  static constexpr std::size_t kMaxEntries = 4096;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<const Pattern::Impl>> entries_;
+};
+
+CompiledCache& compiled_cache() {
+  static CompiledCache* const cache = new CompiledCache;  // lives as long as the process
+  return *cache;
+}
+
+}  // namespace
+
+std::optional<Pattern> Pattern::compile(std::string_view pattern, bool case_insensitive) {
+  std::shared_ptr<const Impl> impl = compiled_cache().get(pattern, case_insensitive);
+  if (!impl) return std::nullopt;
   return Pattern(std::move(impl));
 }
 
@@ -945,7 +997,6 @@ std::optional<OpenMatch> Pattern::find_open(std::string_view text, std::size_t s
   // Hard partial matching reports an attempt as soon as it needs to look
   // past the end, before any complete match it might still find. The JIT
   // code for it is made on first use: most patterns never need it.
-  std::call_once(impl_->partial_jit, [this] { (void)pcre2_jit_compile(impl_->code, PCRE2_JIT_PARTIAL_HARD); });
   const int rc = impl_->run(text, start, PCRE2_PARTIAL_HARD, md.get());
   if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
   const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.get());

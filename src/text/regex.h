@@ -89,10 +89,11 @@ class Pattern {
   Pattern& operator=(Pattern&&) noexcept;
   ~Pattern();
 
+  struct Impl;  // the compiled pattern, shared by every Pattern of the same source
+
  private:
-  struct Impl;
-  explicit Pattern(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  explicit Pattern(std::shared_ptr<const Impl> impl);
+  std::shared_ptr<const Impl> impl_;
 };
 
 // A pattern that matches `text` literally: every character matches itself.

@@ -70,10 +70,33 @@ LowerCaseForm identity_form(std::string_view text) {
   return form;
 }
 
+bool is_ascii(std::string_view text) {
+  unsigned char seen = 0;
+  for (const char c : text) seen |= static_cast<unsigned char>(c);
+  return seen < 0x80;
+}
+
+// ASCII text lower-cases byte for byte to ASCII, whatever the locale or the
+// neighbouring characters: the same result as ICU's, without its cost (the
+// vocabulary's phrases are lower-cased on every run, nearly all ASCII).
+std::string ascii_lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
 
 }  // namespace
 
 LowerCaseForm lower_case_form(std::string_view text) {
+  if (is_ascii(text)) {
+    LowerCaseForm form;
+    form.text = ascii_lower(text);
+    form.origin.resize(text.size() + 1);
+    for (std::size_t i = 0; i <= text.size(); ++i) form.origin[i] = i;
+    return form;
+  }
   if (text.size() > static_cast<std::size_t>(INT32_MAX / 4)) return identity_form(text);
   LowerCaseForm form;
   icu::Edits edits;
@@ -112,7 +135,10 @@ LowerCaseForm lower_case_form(std::string_view text) {
   return form;
 }
 
-std::string to_lower(std::string_view text) { return lower_case_form(text).text; }
+std::string to_lower(std::string_view text) {
+  if (is_ascii(text)) return ascii_lower(text);
+  return lower_case_form(text).text;
+}
 
 std::string upper_case_char(std::string_view text, std::size_t pos, std::size_t* length) {
   char32_t c = 0;

@@ -92,11 +92,13 @@ TEST(PhraseShortenerEquivalence, SameAsReplaceIgnoringCaseInSequence) {
 }
 
 
-// The same comparison on generated texts: long enough (over 4 KB) for the
-// stage's filter of text pieces to come into play, short ones too, some
+// The same comparison on generated texts: long enough for the stage's
+// filter of text pieces to come into play, short ones too, some
 // texts whose lower-case form lines up byte for byte with them (the stage's
 // quick path) and some that hold U+0130, the Kelvin sign or capital sigma
-// (its general path), with phrases and replacements drawn from all of them.
+// (its general path), with phrases and replacements drawn from all of them,
+// and longer phrases cut out of the text itself, so that the search meets
+// many places where a few of a phrase's bytes are in place and the rest not.
 std::string random_text(std::mt19937& rng, const std::vector<std::string_view>& alphabet, std::size_t pieces) {
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
   std::string out;
@@ -118,7 +120,15 @@ TEST(PhraseShortenerEquivalence, GeneratedTextsSameAsReplaceIgnoringCase) {
     for (int i = 0; i < 25; ++i) {
       // Mostly phrases drawn from the text's own alphabet, so that they occur.
       const auto& phrase_alphabet = i % 5 == 4 ? tricky : text_alphabet;
-      section.replacements.emplace_back(random_text(rng, phrase_alphabet, phrase_length(rng)),
+      std::string phrase = random_text(rng, phrase_alphabet, phrase_length(rng));
+      if (i % 5 == 3 && in.size() > 40) {
+        std::size_t begin = std::uniform_int_distribution<std::size_t>(0, in.size() - 40)(rng);
+        std::size_t end = begin + std::uniform_int_distribution<std::size_t>(2, 30)(rng);
+        while (begin > 0 && (static_cast<unsigned char>(in[begin]) & 0xC0) == 0x80) --begin;
+        while (end < in.size() && (static_cast<unsigned char>(in[end]) & 0xC0) == 0x80) ++end;
+        phrase = in.substr(begin, end - begin);
+      }
+      section.replacements.emplace_back(phrase,
                                         random_text(rng, i % 7 == 6 ? tricky : plain, phrase_length(rng) - 1));
     }
     std::string expected = in;

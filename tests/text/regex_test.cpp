@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tavrin::regex {
@@ -232,6 +233,39 @@ TEST(RegexInput, IllFormedUtf8IsSearchedWithoutHarm) {
   const std::string text = "\xFF" "bc\xE2\x82" "b\xC3";
   EXPECT_EQ(all_spans(p, text), (Spans{{1, 3}}));
   EXPECT_EQ(all_spans(must_compile(""), "\xFF" "a"), (Spans{{0, 0}, {1, 1}, {2, 2}}));
+}
+
+// Compiled code is kept by source and shared: the case flag is part of the
+// source, a pattern outlives the cache starting over, and threads may
+// compile and search with the same pattern at once (both kinds of search).
+TEST(RegexCompiledCode, SharedBySourceSafelyAcrossThreadsAndTurnover) {
+  const Pattern exact = must_compile("foo");
+  const Pattern caseless = must_compile("foo", true);
+  EXPECT_FALSE(exact.matches("FOO"));
+  EXPECT_TRUE(caseless.matches("FOO"));
+  EXPECT_FALSE(Pattern::compile("(?=a)").has_value());
+  EXPECT_FALSE(Pattern::compile("(?=a)").has_value());  // refused again, not served from the cache
+
+  const Pattern held = must_compile("(?i)\\bcode(block)?\\b");
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(Pattern::compile("x" + std::to_string(i)).has_value());
+  EXPECT_EQ(all_spans(held, "A codeblock, a CODE."), (Spans{{2, 11}, {15, 19}}));
+
+  const std::string text = std::string(2000, 'z') + " CODE codeblock cod";
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (std::size_t t = 0; t < 4; ++t) {
+    threads.emplace_back([&wrong, &text, t] {
+      for (int round = 0; round < 200; ++round) {
+        const std::optional<Pattern> p = Pattern::compile("(?i)\\bcode(block)?\\b");
+        const std::optional<OpenMatch> open = p ? p->find_open(text, 2010) : std::nullopt;
+        if (!p || p->find_all(text).size() != 2 || !open || !open->undecided || open->span.begin != 2016) {
+          ++wrong[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 }  // namespace
