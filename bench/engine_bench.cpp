@@ -171,7 +171,17 @@ constexpr std::int64_t kKiB = 1024;
 
 BENCHMARK(BM_ReplaceIgnoringCase)->Arg(kKiB)->Arg(64 * kKiB)->Arg(1024 * kKiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProtectRestore)->Arg(kKiB)->Arg(64 * kKiB)->Arg(1024 * kKiB)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RunPipeline)->Arg(kKiB)->Arg(64 * kKiB)->Arg(1024 * kKiB)->Unit(benchmark::kMillisecond);
+// The whole pipeline also at 4 MB: each phrase of the vocabulary that occurs
+// costs a pass over the text, and a text under the size of the corpus holds
+// only some of them, so it costs less per byte for that reason alone. From
+// 1 MB on every size holds them all, and 1 MB -> 4 MB shows how the cost
+// grows with length.
+BENCHMARK(BM_RunPipeline)
+    ->Arg(kKiB)
+    ->Arg(64 * kKiB)
+    ->Arg(1024 * kKiB)
+    ->Arg(4096 * kKiB)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunPipelineOneLongLine)->Arg(kKiB)->Arg(64 * kKiB)->Arg(1024 * kKiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhraseShortener500)->Arg(kKiB)->Arg(64 * kKiB)->Arg(1024 * kKiB)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,10 @@
 #include "engine/filler_remover.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -108,28 +111,46 @@ class Searcher {
   // How common a byte is in English prose, roughly: space first, then the
   // letters in their usual order of frequency; anything else is rare.
   static int commonness(char c) {
-    static constexpr std::string_view kByFrequency = " etaoinsrhldcumfpgwybvkxjqz";
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    const std::size_t rank = kByFrequency.find(lower);
-    if (rank == std::string_view::npos) return 0;
-    return static_cast<int>(kByFrequency.size() - rank);
+    static constexpr std::array<std::uint8_t, 256> kCommonness = [] {
+      constexpr std::string_view kByFrequency = " etaoinsrhldcumfpgwybvkxjqz";
+      std::array<std::uint8_t, 256> table{};
+      for (std::size_t rank = 0; rank < kByFrequency.size(); ++rank) {
+        const auto common = static_cast<std::uint8_t>(kByFrequency.size() - rank);
+        const char c = kByFrequency[rank];
+        table[static_cast<unsigned char>(c)] = common;
+        if (c >= 'a' && c <= 'z') table[static_cast<unsigned char>(c - 'a' + 'A')] = common;
+      }
+      return table;
+    }();
+    return kCommonness[static_cast<unsigned char>(c)];
   }
 
   // Two distinct positions of the needle holding its rarest bytes (the
   // earlier one on a tie), in increasing order.
   void pick_rare_bytes() {
     if (needle_.size() < 2) return;
-    auto rarest_except = [&](std::size_t skip) {
-      std::size_t best = skip == 0 ? 1 : 0;
-      for (std::size_t k = 0; k < needle_.size(); ++k) {
-        if (k != skip && commonness(needle_[k]) < commonness(needle_[best])) best = k;
+    std::size_t first = 0;  // the rarest so far
+    std::size_t second = 1;  // the next rarest
+    int first_commonness = commonness(needle_[0]);
+    int second_commonness = commonness(needle_[1]);
+    if (second_commonness < first_commonness) {
+      std::swap(first, second);
+      std::swap(first_commonness, second_commonness);
+    }
+    for (std::size_t k = 2; k < needle_.size(); ++k) {
+      const int c = commonness(needle_[k]);
+      if (c < first_commonness) {
+        second = first;
+        second_commonness = first_commonness;
+        first = k;
+        first_commonness = c;
+      } else if (c < second_commonness) {
+        second = k;
+        second_commonness = c;
       }
-      return best;
-    };
-    const std::size_t a = rarest_except(needle_.size());
-    const std::size_t b = rarest_except(a);
-    rare_[0] = std::min(a, b);
-    rare_[1] = std::max(a, b);
+    }
+    rare_[0] = std::min(first, second);
+    rare_[1] = std::max(first, second);
   }
 
   std::string_view needle_;
