@@ -936,10 +936,11 @@ std::shared_ptr<const Pattern::Impl> compile_impl(std::string_view pattern, bool
 }
 
 // Compiled patterns by source, so that running the same configuration again
-// (every compression does) costs no compiling. A vocabulary has some dozens
-// of patterns; when the cache holds far more, some configuration has been
-// swapped for another, and the cache starts over. Patterns already handed
-// out keep their compiled code alive.
+// (every compression does) costs no compiling. The shipped vocabulary
+// compiles about 100 patterns, a few MB with their JIT code; when the cache
+// holds far more, the configuration has been edited several times, and the
+// cache starts over rather than keep old versions' code for good. Patterns
+// already handed out keep their compiled code alive.
 class CompiledCache {
  public:
   std::shared_ptr<const Pattern::Impl> get(std::string_view pattern, bool case_insensitive) {
@@ -961,7 +962,7 @@ class CompiledCache {
   }
 
  private:
-  static constexpr std::size_t kMaxEntries = 4096;
+  static constexpr std::size_t kMaxEntries = 1024;
   std::mutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<const Pattern::Impl>> entries_;
 };
