@@ -136,6 +136,30 @@ void BM_RunPipelineOneLongLine(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// Short structured lines, none closing what it opens: labels ("Name: x",
+// "key_one.value: y"), questions, list items, headings, emphasis. A
+// pattern that scans from each such line to the end of the text (a label
+// line looking for a final empty label, a question looking for a later
+// claim) turns quadratic here.
+std::string short_lines(std::size_t size) {
+  static const char* const kLines[] = {"Name: Alice Smith\n", "Is this right?\n", "- You could try it\n",
+                                       "key_one.value: Something went wrong\n", "## 1. Setup\n",
+                                       "Use this format: **x**\n", "English: I have a dog.\n", "template:\n"};
+  std::string text;
+  for (std::size_t i = 0; text.size() < size; ++i) text += kLines[i % std::size(kLines)];
+  text.resize(size);
+  return text;
+}
+
+void BM_RunPipelineShortLines(benchmark::State& state) {
+  const std::string text = short_lines(static_cast<std::size_t>(state.range(0)));
+  const tavrin::Config& config = repository_config();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tavrin::run_pipeline(text, config));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 // 500 replacement pairs: the longer words of the corpus, each shortened to
 // its first four letters, so that many of them occur.
 tavrin::PhraseShortenerConfig five_hundred_pairs() {
@@ -182,6 +206,7 @@ BENCHMARK(BM_RunPipeline)
     ->Arg(1024 * kKiB)
     ->Arg(4096 * kKiB)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunPipelineShortLines)->Arg(kKiB)->Arg(64 * kKiB)->Arg(1024 * kKiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunPipelineOneLongLine)->Arg(kKiB)->Arg(64 * kKiB)->Arg(1024 * kKiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhraseShortener500)->Arg(kKiB)->Arg(64 * kKiB)->Arg(1024 * kKiB)->Unit(benchmark::kMillisecond);
 
