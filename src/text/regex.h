@@ -57,7 +57,10 @@ struct OpenMatch {
 class Pattern {
  public:
   // Compiles `pattern`; nullopt when it is not in the dialect or does not
-  // compile. `case_insensitive` is the same as a leading "(?i)".
+  // compile. `case_insensitive` is the same as a leading "(?i)". Compiled
+  // code is kept by source for the life of the process, so compiling the
+  // same pattern again (every run of a configuration does) costs a lookup;
+  // any thread may compile and search.
   // Example: Pattern::compile("(?i)\\bhello\\b")
   [[nodiscard]] static std::optional<Pattern> compile(std::string_view pattern,
                                                       bool case_insensitive = false);
