@@ -127,13 +127,17 @@ std::string one_long_line(std::size_t size) {
   return text;
 }
 
-void BM_RunPipelineOneLongLine(benchmark::State& state) {
-  const std::string text = one_long_line(static_cast<std::size_t>(state.range(0)));
+// Runs the whole pipeline with the repository's configuration on `text`.
+void time_pipeline(benchmark::State& state, const std::string& text) {
   const tavrin::Config& config = repository_config();
   for (auto _ : state) {
     benchmark::DoNotOptimize(tavrin::run_pipeline(text, config));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_RunPipelineOneLongLine(benchmark::State& state) {
+  time_pipeline(state, one_long_line(static_cast<std::size_t>(state.range(0))));
 }
 
 // Short structured lines, none closing what it opens: labels ("Name: x",
@@ -152,12 +156,7 @@ std::string short_lines(std::size_t size) {
 }
 
 void BM_RunPipelineShortLines(benchmark::State& state) {
-  const std::string text = short_lines(static_cast<std::size_t>(state.range(0)));
-  const tavrin::Config& config = repository_config();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(tavrin::run_pipeline(text, config));
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  time_pipeline(state, short_lines(static_cast<std::size_t>(state.range(0))));
 }
 
 // 500 replacement pairs: the longer words of the corpus, each shortened to

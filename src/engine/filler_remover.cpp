@@ -30,11 +30,11 @@ bool is_separator(char c) {
 // and compares the whole needle only where both are in place, which is what
 // makes hundreds of phrases over a large text cheap. The two bytes are the
 // needle's rarest in English text: the vocabulary's phrases mostly begin and
-// end with a space, and testing for those would stop at nearly every word. Should those comparisons add up to more
-// than a few times the text (texts built to defeat the filter), it goes on
-// with Knuth-Morris-Pratt, which never looks at a byte more than twice; KMP
-// also serves on other processors, jumping with memchr to each candidate
-// first byte.
+// end with a space, and testing for those would stop at nearly every word.
+// Should those comparisons add up to more than a few times the text (texts
+// built to defeat the filter), it goes on with Knuth-Morris-Pratt, which
+// never looks at a byte more than twice; KMP also serves on other processors,
+// jumping with memchr to each candidate first byte.
 class Searcher {
  public:
   explicit Searcher(std::string_view needle) : needle_(needle), fail_(needle.size(), 0) {

@@ -996,8 +996,7 @@ std::optional<OpenMatch> Pattern::find_open(std::string_view text, std::size_t s
   auto md = impl_->match_data();
   if (!md) return unknown;
   // Hard partial matching reports an attempt as soon as it needs to look
-  // past the end, before any complete match it might still find. The JIT
-  // code for it is made on first use: most patterns never need it.
+  // past the end, before any complete match it might still find.
   const int rc = impl_->run(text, start, PCRE2_PARTIAL_HARD, md.get());
   if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
   const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.get());
