@@ -28,6 +28,9 @@ constexpr std::string_view kSpaceSet =
     "\\t\\n\\x{0B}\\f\\r\\x{20}\\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}"
     "\\x{205F}\\x{3000}";
 
+// "Any character, line breaks included", as the protecting patterns spell it.
+constexpr std::string_view kAnyCharacterGroup = "(?s:.)";
+
 // Bounds on one search: hitting either one ends that search without a match.
 constexpr uint32_t kMatchLimit = 10'000'000;
 constexpr uint32_t kDepthLimit = 100'000;
@@ -480,6 +483,16 @@ class Translator {
   void open_group() {
     Flags inner = flags_.back();
     const std::size_t src = pos_;
+    // "Any character" spelt as a dot in a group of its own: PCRE2 repeats a
+    // group one stacked frame per iteration, so "(?s:.)*" over a long text
+    // runs out of match stack and finds nothing; the same set as a single
+    // item repeats without frames.
+    if (p_.substr(pos_).starts_with(kAnyCharacterGroup)) {
+      out_ += "\\p{Any}";
+      pos_ += kAnyCharacterGroup.size();
+      quantifier();
+      return;
+    }
     if (at(pos_ + 1, '*')) return fail();  // verbs and start-of-pattern options
     if (!at(pos_ + 1, '?')) {
       ++pos_;
@@ -747,6 +760,12 @@ class Translator {
     if (positive.empty() && complements.empty()) {
       // Only empty properties: matches nothing, or anything when negated.
       out_ += negated ? "[\\s\\S]" : "(?!)";
+      return;
+    }
+    // A set and its complement together ([\s\S], [\w\W]) are every
+    // character: one item, which PCRE2 repeats without stacked frames.
+    if (!negated && complements.size() == 1 && positive == complements.front()) {
+      out_ += "\\p{Any}";
       return;
     }
     if (complements.empty()) {

@@ -228,6 +228,23 @@ TEST(RegexLimits, RunawayBacktrackingIsNoMatchNotAHang) {
   EXPECT_TRUE(p.find(text + "y").has_value());
 }
 
+// "Any character" repeated over a long text, as the protecting patterns
+// write it ("(?s:.)" and "[\s\S]", greedy, lazy or bounded), matches to the
+// end however long the text is: it must not run out of match stack.
+TEST(RegexLimits, AnyCharacterRunsOverALongText) {
+  std::string text = "fix:\n";
+  for (int i = 0; text.size() < 3'000'000; ++i) text += i % 9 == 0 ? "\u00e9t\u00e9 line\n" : "plain words ";
+  text += "plain words";
+  for (const char* source : {"fix:\n(?s:.)+", "fix:\n(?s:.)*", "fix:\n(?s:.)*?$", "fix:\n[\\s\\S]+", "(?s:.)*words ?$"}) {
+    const std::optional<Match> m = must_compile(source).find(text);
+    ASSERT_TRUE(m.has_value()) << source;
+    EXPECT_EQ(m->span().end, text.size()) << source;
+  }
+  const Pattern bounded = must_compile("fix:(?s:.){0,2000}?line");
+  ASSERT_TRUE(bounded.find(text).has_value());
+  EXPECT_EQ(bounded.find(text)->span().begin, 0U);
+}
+
 TEST(RegexInput, IllFormedUtf8IsSearchedWithoutHarm) {
   const Pattern p = must_compile("b.");
   const std::string text = "\xFF" "bc\xE2\x82" "b\xC3";
