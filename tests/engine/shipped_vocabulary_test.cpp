@@ -1,0 +1,87 @@
+// The shipped config.json on long texts. A protecting pattern whose search
+// runs into one of the regular-expression engine's limits (match steps,
+// backtracking depth, match stack) finds nothing at all, and the text it
+// should have kept is compressed: this happens only on long texts, so the
+// quality fixtures, which are short, cannot show it. Here every pattern
+// must find in a text of a few megabytes everything it finds in the first
+// part of that text.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "config/config_reader.h"
+#include "text/regex.h"
+
+namespace tavrin {
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The texts of the quality fixtures: between them they open every kind of
+// protected span the vocabulary knows.
+std::vector<std::string> fixture_texts() {
+  std::vector<std::string> texts;
+  std::ifstream in(TAVRIN_SOURCE_DIR "/tests/quality/fixtures.jsonl", std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    rapidjson::Document d;
+    d.Parse(line.c_str(), line.size());
+    if (!d.HasParseError() && d.IsObject() && d.HasMember("text") && d["text"].IsString()) {
+      texts.emplace_back(d["text"].GetString(), d["text"].GetStringLength());
+    }
+  }
+  return texts;
+}
+
+// The code guard's own spelling of "any character".
+std::string as_compiled(std::string pattern) {
+  for (std::size_t at; (at = pattern.find("[\\s\\S]")) != std::string::npos;) pattern.replace(at, 6, "(?s:.)");
+  return pattern;
+}
+
+TEST(ShippedVocabulary, ProtectingPatternsFindOnALongTextWhatTheyFindInItsStart) {
+  const auto parsed = parse_config(read_file(TAVRIN_SOURCE_DIR "/config.json"));
+  ASSERT_TRUE(parsed.config.has_value()) << parsed.error.message();
+  const std::vector<std::string> texts = fixture_texts();
+  ASSERT_FALSE(texts.empty());
+
+  // Fixtures one after another, once with blank lines between them and once
+  // with every line break single (so that paragraph-long spans meet).
+  for (const char* separator : {"\n\n", "\n"}) {
+    std::string whole;
+    std::size_t start_size = 0;
+    for (std::size_t i = 0; whole.size() < 3'000'000; ++i) {
+      std::string text = texts[i % texts.size()];
+      if (std::string_view(separator) == "\n") {
+        for (std::size_t at; (at = text.find("\n\n")) != std::string::npos;) text.replace(at, 2, "\n");
+      }
+      whole += text;
+      whole += separator;
+      if (start_size == 0 && whole.size() >= 100'000) start_size = whole.size();
+    }
+    const std::string start = whole.substr(0, start_size);
+
+    for (const std::string& entry : parsed.config->code_guard.block_patterns) {
+      const auto pattern = regex::Pattern::compile(as_compiled(entry));
+      if (!pattern) continue;  // passed over by the code guard as well
+      std::size_t from = 0;
+      while (const auto found = pattern->find(start, from)) {
+        const regex::Span span = found->span();
+        const auto again = pattern->find(whole, span.begin);
+        ASSERT_TRUE(again.has_value() && again->span().begin == span.begin)
+            << "lost on the long text: the match at " << span.begin << " of " << entry;
+        if (span.end >= start.size()) break;
+        from = span.end > span.begin ? span.end : span.end + 1;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrin
