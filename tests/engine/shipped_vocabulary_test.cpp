@@ -1,10 +1,9 @@
-// The shipped config.json on long texts. A protecting pattern whose search
-// runs into one of the regular-expression engine's limits (match steps,
-// backtracking depth, match stack) finds nothing at all, and the text it
-// should have kept is compressed: this happens only on long texts, so the
-// quality fixtures, which are short, cannot show it. Here every pattern
-// must find in a text of a few megabytes everything it finds in the first
-// part of that text.
+// The shipped config.json: every pattern compiles, and the protecting
+// patterns work on long texts. A protecting pattern whose search runs into
+// one of the regular-expression engine's limits (match steps, backtracking
+// depth, match stack) finds nothing at all, and the text it should have
+// kept is compressed: this happens only on long texts, so the quality
+// fixtures, which are short, cannot show it.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -45,6 +44,25 @@ std::string as_compiled(std::string pattern) {
   return pattern;
 }
 
+// A pattern that does not compile (a typo, or one past the engine's size
+// limit) is passed over without a word at run time; in the shipped file it
+// is a mistake.
+TEST(ShippedVocabulary, EveryPatternCompiles) {
+  const auto parsed = parse_config(read_file(TAVRIN_SOURCE_DIR "/config.json"));
+  ASSERT_TRUE(parsed.config.has_value()) << parsed.error.message();
+  const Config& config = *parsed.config;
+  for (const std::string& entry : config.code_guard.block_patterns) {
+    EXPECT_TRUE(regex::Pattern::compile(as_compiled(entry)).has_value()) << "block_patterns: " << entry;
+  }
+  for (const auto* list : {&config.telegraph.markdown_patterns, &config.telegraph.filler_pronouns_at_start}) {
+    for (const std::string& entry : *list) {
+      EXPECT_TRUE(regex::Pattern::compile(entry).has_value()) << "telegraph: " << entry;
+    }
+  }
+}
+
+// On a text of a few megabytes every protecting pattern must find all it
+// finds in the first 100 KB of that text.
 TEST(ShippedVocabulary, ProtectingPatternsFindOnALongTextWhatTheyFindInItsStart) {
   const auto parsed = parse_config(read_file(TAVRIN_SOURCE_DIR "/config.json"));
   ASSERT_TRUE(parsed.config.has_value()) << parsed.error.message();
