@@ -326,12 +326,16 @@ class Restorer {
 
 }  // namespace
 
+std::optional<regex::Pattern> compile_block_pattern(std::string_view entry) {
+  return regex::Pattern::compile(rewrite_any_character(entry));
+}
+
 ProtectedText protect(std::string_view text, const CodeGuardConfig& section) {
   ProtectedText result;
   Working working{std::string(text), {}};
   std::size_t counter = 0;
   for (const std::string& entry : section.block_patterns) {
-    const auto pattern = regex::Pattern::compile(rewrite_any_character(entry));
+    const auto pattern = compile_block_pattern(entry);
     if (!pattern) continue;  // a pattern that does not compile is passed over silently
     working = EntryRun(*pattern, working, section, counter, result.segments).run();
   }

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "config/config.h"
+#include "text/regex.h"
 
 namespace tavrin::code_guard {
 
@@ -23,6 +25,10 @@ struct ProtectedText {
 // an earlier one, so every pattern ends, whatever it matches.
 // Example: protect("a `b` c", {{"`[^`]+`"}, "__", "__"}).text == "a __0__ c"
 [[nodiscard]] ProtectedText protect(std::string_view text, const CodeGuardConfig& section);
+
+// One block pattern as `protect` compiles it ("[\s\S]" read as "(?s:.)"),
+// or nothing when it does not compile.
+[[nodiscard]] std::optional<regex::Pattern> compile_block_pattern(std::string_view entry);
 
 // Replaces every occurrence of each placeholder by its segment, as plain
 // text, newest placeholder first, so that "P10" is not read as "P1" and a

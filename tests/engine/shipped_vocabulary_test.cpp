@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/config_reader.h"
+#include "engine/code_guard.h"
 #include "text/regex.h"
 
 namespace tavrin {
@@ -38,12 +39,6 @@ std::vector<std::string> fixture_texts() {
   return texts;
 }
 
-// The code guard's own spelling of "any character".
-std::string as_compiled(std::string pattern) {
-  for (std::size_t at; (at = pattern.find("[\\s\\S]")) != std::string::npos;) pattern.replace(at, 6, "(?s:.)");
-  return pattern;
-}
-
 // A pattern that does not compile (a typo, or one past the engine's size
 // limit) is passed over without a word at run time; in the shipped file it
 // is a mistake.
@@ -52,7 +47,7 @@ TEST(ShippedVocabulary, EveryPatternCompiles) {
   ASSERT_TRUE(parsed.config.has_value()) << parsed.error.message();
   const Config& config = *parsed.config;
   for (const std::string& entry : config.code_guard.block_patterns) {
-    EXPECT_TRUE(regex::Pattern::compile(as_compiled(entry)).has_value()) << "block_patterns: " << entry;
+    EXPECT_TRUE(code_guard::compile_block_pattern(entry).has_value()) << "block_patterns: " << entry;
   }
   for (const auto* list : {&config.telegraph.markdown_patterns, &config.telegraph.filler_pronouns_at_start}) {
     for (const std::string& entry : *list) {
@@ -75,18 +70,18 @@ TEST(ShippedVocabulary, ProtectingPatternsFindOnALongTextWhatTheyFindInItsStart)
     std::string whole;
     std::size_t start_size = 0;
     for (std::size_t i = 0; whole.size() < 3'000'000; ++i) {
-      std::string text = texts[i % texts.size()];
-      if (std::string_view(separator) == "\n") {
-        for (std::size_t at; (at = text.find("\n\n")) != std::string::npos;) text.replace(at, 2, "\n");
+      const std::string& text = texts[i % texts.size()];
+      const bool single_breaks = std::string_view(separator) == "\n";
+      for (const char c : text) {
+        if (!(single_breaks && c == '\n' && !whole.empty() && whole.back() == '\n')) whole += c;
       }
-      whole += text;
       whole += separator;
       if (start_size == 0 && whole.size() >= 100'000) start_size = whole.size();
     }
     const std::string start = whole.substr(0, start_size);
 
     for (const std::string& entry : parsed.config->code_guard.block_patterns) {
-      const auto pattern = regex::Pattern::compile(as_compiled(entry));
+      const auto pattern = code_guard::compile_block_pattern(entry);
       if (!pattern) continue;  // passed over by the code guard as well
       std::size_t from = 0;
       while (const auto found = pattern->find(start, from)) {
