@@ -956,7 +956,7 @@ std::shared_ptr<const Pattern::Impl> compile_impl(std::string_view pattern, bool
 
 // Compiled patterns by source, so that running the same configuration again
 // (every compression does) costs no compiling. The shipped vocabulary
-// compiles about 100 patterns, a few MB with their JIT code; when the cache
+// compiles about 200 patterns, a few MB with their JIT code; when the cache
 // holds far more, the configuration has been edited several times, and the
 // cache starts over rather than keep old versions' code for good. Patterns
 // already handed out keep their compiled code alive.
